@@ -1,0 +1,2 @@
+// Terminal console adapter.
+namespace ari2xls {}

@@ -1,0 +1,33 @@
+#ifndef ARI2XLS_DATAFILES_CHANNEL_TABLES_H_
+#define ARI2XLS_DATAFILES_CHANNEL_TABLES_H_
+
+#include <cstdint>
+
+#include "recordio/checked_table.h"
+
+namespace ari2xls {
+
+inline constexpr int kChannelCount = 64;
+inline constexpr int kReducedChannelCount = 60;
+
+/// Channels 1 to 64 by column: 1 the first series, 2 the second series, 3 their difference.
+using ChannelTable = CheckedTable<float, kChannelCount, 3>;
+/// The 60 kept channels of the three columns of ChannelTable, in ascending channel order.
+using ReducedTable = CheckedTable<float, kReducedChannelCount, 3>;
+
+/// The header words H1 to H5: H1 to H4 from the raw channel file, H5 from the companion file.
+struct HeaderWords {
+  int16_t h1 = 0;
+  int16_t h2 = 0;
+  int16_t h3 = 0;
+  int16_t h4 = 0;
+  int16_t h5 = 0;
+};
+
+/// The signed 16-bit integer the table file holds for a cell: the value truncated toward zero,
+/// saturated at the 16-bit limits; NaN gives 0.
+int16_t cellToInt16(float cell);
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_DATAFILES_CHANNEL_TABLES_H_

@@ -1,0 +1,26 @@
+#include "datafiles/raw_channel_file.h"
+
+#include "recordio/free_form_reader.h"
+#include "recordio/unit_table.h"
+
+namespace ari2xls {
+
+void readRawChannelFile(UnitTable& units, std::string_view name, HeaderWords& header,
+                        ChannelTable& channels) {
+  units.openUnit(kRawChannelUnit, name, OpenStatus::kOld);
+  FreeFormReader reader(units);
+  reader.startStatement(kRawChannelUnit);
+  reader.readInt16(header.h1);
+  reader.readInt16(header.h2);
+  reader.readInt16(header.h3);
+  reader.readInt16(header.h4);
+  for (int column = 1; column <= 2; ++column) {
+    for (int channel = 1; channel <= kChannelCount; ++channel) {
+      reader.readReal32(channels.at(channel, column));
+    }
+  }
+  reader.finishStatement();
+  units.closeUnit(kRawChannelUnit);
+}
+
+}  // namespace ari2xls

@@ -1,0 +1,2 @@
+// POSIX file-system adapter.
+namespace ari2xls {}

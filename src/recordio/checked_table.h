@@ -1,0 +1,37 @@
+#ifndef ARI2XLS_RECORDIO_CHECKED_TABLE_H_
+#define ARI2XLS_RECORDIO_CHECKED_TABLE_H_
+
+#include <array>
+#include <cstddef>
+
+namespace ari2xls {
+
+/// Ends the run with diagnostic 161 unless lowest <= index <= highest.
+void checkIndex(int index, int lowest, int highest);
+
+/// A table of Rows x Cols values indexed from 1, every index checked against its bounds before
+/// use. All cells are zero at start.
+template <typename T, int Rows, int Cols = 1>
+class CheckedTable {
+ public:
+  static constexpr int kRows = Rows;
+  static constexpr int kCols = Cols;
+
+  T& at(int row, int col = 1) {
+    checkIndex(row, 1, Rows);
+    checkIndex(col, 1, Cols);
+    return cells_[static_cast<std::size_t>((row - 1) * Cols + (col - 1))];
+  }
+  const T& at(int row, int col = 1) const {
+    checkIndex(row, 1, Rows);
+    checkIndex(col, 1, Cols);
+    return cells_[static_cast<std::size_t>((row - 1) * Cols + (col - 1))];
+  }
+
+ private:
+  std::array<T, static_cast<std::size_t>(Rows* Cols)> cells_{};
+};
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_RECORDIO_CHECKED_TABLE_H_

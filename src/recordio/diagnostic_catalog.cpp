@@ -1,0 +1,81 @@
+#include "recordio/diagnostic_catalog.h"
+
+#include <array>
+
+namespace ari2xls {
+namespace {
+
+constexpr std::array<DiagnosticEntry, 15> kCatalog = {{
+    {9, Severity::kSevere, "permission to access file denied, unit %d, file %s\r\n"},
+    {22, Severity::kSevere, "input record too long, unit %d, file %s\r\n"},
+    {24, Severity::kSevere, "end-of-file during read, unit %d, file %s\r\n"},
+    {29, Severity::kSevere, "file not found, unit %d, file %s\r\n"},
+    {30, Severity::kSevere, "open failure, unit %d, file %s\r\n"},
+    {38, Severity::kSevere, "error during write, unit %d, file %s\r\n"},
+    {39, Severity::kSevere, "error during read, unit %d, file %s\r\n"},
+    {41, Severity::kSevere, "insufficient virtual memory\r\n"},
+    {42, Severity::kSevere, "no such device, unit %d, file %s\r\n"},
+    {43, Severity::kSevere, "file name specification error, unit %d, file %s\r\n"},
+    {47, Severity::kSevere, "write to READONLY file, unit %d, file %s\r\n"},
+    {59, Severity::kSevere, "list-directed I/O syntax error, unit %d, file %s\r\n"},
+    {64, Severity::kSevere, "input conversion error, unit %d, file %s\r\n"},
+    {161, Severity::kSevere, "Program Exception - array bounds exceeded\r\n"},
+    {201, Severity::kSevere, "Intel Pentium fdiv flaw detected, please update the processor\r\n"},
+}};
+
+// Fills %d with the unit and %s with the file name, in order of appearance.
+std::string fillTemplate(std::string_view text, const FatalIoError& error) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 'd' || text[i + 1] == 's')) {
+      if (text[i + 1] == 'd') {
+        out += std::to_string(error.unit.value_or(0));
+      } else {
+        out += error.fileName;
+      }
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+const DiagnosticEntry* DiagnosticCatalog::find(int16_t number) {
+  for (const DiagnosticEntry& entry : kCatalog) {
+    if (entry.number == number) return &entry;
+  }
+  return nullptr;
+}
+
+std::string_view DiagnosticCatalog::severityWord(Severity severity) {
+  switch (severity) {
+    case Severity::kNone:
+      return "kovan";
+    case Severity::kInfo:
+      return "kovan: info";
+    case Severity::kWarning:
+      return "kovan: warning";
+    case Severity::kError:
+      return "kovan: error";
+    case Severity::kSevere:
+      break;
+  }
+  return "kovan: severe";
+}
+
+std::string DiagnosticCatalog::diagnosticLine(const FatalIoError& error) {
+  const DiagnosticEntry* entry = find(error.number);
+  std::string message = entry != nullptr ? fillTemplate(entry->messageTemplate, error)
+                                         : std::string("Message not found\n");
+  std::string line(severityWord(error.severity));
+  line += " (";
+  line += std::to_string(error.number);
+  line += "): ";
+  line += message;  // every template ends with its own CR LF
+  return line;
+}
+
+}  // namespace ari2xls

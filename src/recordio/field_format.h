@@ -1,0 +1,43 @@
+#ifndef ARI2XLS_RECORDIO_FIELD_FORMAT_H_
+#define ARI2XLS_RECORDIO_FIELD_FORMAT_H_
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace ari2xls {
+
+class UnitTable;
+
+/// One element of a fixed-field layout.
+struct FieldElement {
+  enum class Kind { kInteger, kLiteral, kGroup };
+  Kind kind;
+  int width = 0;                           ///< kInteger: positions per field
+  int repeat = 1;                          ///< kInteger: fields in a row; kGroup: times the list
+  std::string_view literal;                ///< kLiteral: the bytes placed as they are
+  std::span<const FieldElement> elements;  ///< kGroup: the repeated list
+};
+
+/// A fixed-field record layout: integer fields and literal text in a given order.
+struct FieldFormat {
+  std::span<const FieldElement> elements;
+};
+
+/// One integer field of width 3: the block number lines and the typed 1/0 answer.
+extern const FieldFormat BlockNumberLayout;
+/// Six times an integer field of width 10 followed by a TAB: one table row.
+extern const FieldFormat TableRowLayout;
+/// Four integer fields of width 5: the companion file's first line.
+extern const FieldFormat CompanionLayout;
+
+/// Builds one record of `values` by `format` and stores it on `unit`; one statement.
+void writeFieldRecord(UnitTable& units, int unit, const FieldFormat& format,
+                      std::span<const int16_t> values);
+/// Fetches one new record from `unit` and fills `items` from it by `format`; one statement.
+void readFieldRecord(UnitTable& units, int unit, const FieldFormat& format,
+                     std::span<int16_t* const> items);
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_RECORDIO_FIELD_FORMAT_H_

@@ -1,0 +1,215 @@
+#include "recordio/file_unit.h"
+
+#include <cstring>
+#include <new>
+
+#include "console/host_console.h"
+#include "hostfs/host_file_system.h"
+#include "recordio/fatal_io_error.h"
+#include "recordio/fixed_text.h"
+
+namespace ari2xls {
+namespace {
+
+// Size of the input window of a file unit. Records longer than this pass through it in pieces.
+constexpr std::size_t kWindowSize = 64 * 1024;
+// The lookahead needed to recognise a record that is the single byte 0x1A: 0x1A CR LF.
+constexpr std::size_t kEndMarkLookahead = 3;
+constexpr char kEndMark = 0x1A;
+
+// The file names the console units record.
+constexpr std::string_view kConsoleInputName = "CONIN$";
+constexpr std::string_view kConsoleOutputName = "CONOUT$";
+
+}  // namespace
+
+FileUnit::FileUnit(int number, HostFileSystem& files, HostConsole& console)
+    : number_(number), files_(files), console_(console) {}
+
+void FileUnit::fail(int16_t number, uint32_t systemError) const {
+  raiseFatalError(number, number_, fileName_, systemError);
+}
+
+void FileUnit::open(std::string_view name, OpenStatus status) {
+  // The name is recorded before the file system is asked, so that a refused open names it too.
+  fileName_ = files_.fullPathName(trimBlanksAndNuls(name));
+  OpenMode mode = status == OpenStatus::kOld ? OpenMode::kExisting : OpenMode::kCreateIfMissing;
+  OpenResult result = files_.open(fileName_, mode, OpenAccess::kReadWrite);
+  bool readOnly = false;
+  if (result.refusal == OpenRefusal::kAccessDenied) {
+    // A write-protected file may still be read; writing it is refused at the first record.
+    result = files_.open(fileName_, mode, OpenAccess::kReadOnly);
+    if (result.refusal != OpenRefusal::kNone) fail(kPermissionDenied);
+    readOnly = true;
+  }
+  switch (result.refusal) {
+    case OpenRefusal::kNone:
+      break;
+    case OpenRefusal::kNotFound:
+      fail(kFileNotFound);
+    case OpenRefusal::kAccessDenied:
+      fail(kPermissionDenied);
+    case OpenRefusal::kTooManyFiles:
+      fail(kOpenFailure);
+    case OpenRefusal::kInvalidDrive:
+      fail(kNoSuchDevice);
+    case OpenRefusal::kInvalidName:
+      fail(kBadFileName);
+    case OpenRefusal::kOther:
+      fail(kOpenFailure, result.systemError);
+  }
+  handle_ = result.handle;
+  readOnly_ = readOnly;
+  cutPending_ = true;
+  wrote_ = false;
+  if (buffer_.size() < kWindowSize) buffer_.resize(kWindowSize);
+  pos_ = limit_ = end_ = 0;
+  sourceEnded_ = false;
+  inRecord_ = false;
+  lineEndFound_ = false;
+  connected_ = true;
+}
+
+void FileUnit::connectConsole() {
+  fileName_ = number_ == -3 ? kConsoleInputName : kConsoleOutputName;
+  pos_ = limit_ = end_ = 0;
+  inRecord_ = false;
+  connected_ = true;
+}
+
+void FileUnit::close() {
+  if (!connected_) return;
+  connected_ = false;
+  inRecord_ = false;
+  if (isConsole()) return;
+  uint32_t error = files_.close(handle_);
+  handle_ = -1;
+  // Only a unit that was written can lose data on a failed close.
+  if (error != 0 && wrote_) fail(kWriteError, error);
+}
+
+bool FileUnit::fill() {
+  if (sourceEnded_) return false;
+  if (pos_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    limit_ -= std::min(limit_, pos_);
+    pos_ = 0;
+  }
+  long n = files_.read(handle_, buffer_.data() + end_, buffer_.size() - end_);
+  if (n < 0) fail(kReadError, static_cast<uint32_t>(-n));
+  if (n == 0) {
+    sourceEnded_ = true;
+    return false;
+  }
+  end_ += static_cast<std::size_t>(n);
+  return true;
+}
+
+void FileUnit::findRecordLimit() {
+  const char* start = buffer_.data() + pos_;
+  const void* lf = std::memchr(start, '\n', end_ - pos_);
+  if (lf != nullptr) {
+    limit_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data());
+    if (limit_ > pos_ && buffer_[limit_ - 1] == '\r') --limit_;
+    lineEndFound_ = true;
+    return;
+  }
+  lineEndFound_ = false;
+  limit_ = end_;
+  // A CR at the end of the window may be the first half of a CR LF still to come.
+  if (limit_ > pos_ && buffer_[limit_ - 1] == '\r' && !sourceEnded_) --limit_;
+}
+
+int FileUnit::peekSlow() {
+  if (!inRecord_ || isConsole()) return kEndOfRecord;
+  for (;;) {
+    if (pos_ < limit_) return static_cast<unsigned char>(buffer_[pos_]);
+    if (lineEndFound_) return kEndOfRecord;
+    if (!fill() && pos_ == end_) return kEndOfRecord;
+    findRecordLimit();
+  }
+}
+
+void FileUnit::skipRestOfRecord() {
+  for (;;) {
+    const void* lf = std::memchr(buffer_.data() + pos_, '\n', end_ - pos_);
+    if (lf != nullptr) {
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data()) + 1;
+      return;
+    }
+    pos_ = end_;
+    if (!fill()) return;
+  }
+}
+
+void FileUnit::readRecord() {
+  if (!connected_) {
+    if (!isConsole()) fail(kEndOfFile);
+    connectConsole();
+  }
+  if (isConsole()) {
+    std::string line;
+    uint32_t error = 0;
+    switch (console_.readLine(line, &error)) {
+      case ReadLineStatus::kLine:
+        break;
+      case ReadLineStatus::kEndOfInput:
+        fail(kEndOfFile);
+      case ReadLineStatus::kError:
+        fail(kReadError, error);
+    }
+    if (line.size() == 1 && line[0] == kEndMark) fail(kEndOfFile);
+    try {
+      buffer_.assign(line.begin(), line.end());
+    } catch (const std::bad_alloc&) {
+      fail(kRecordTooLong);
+    }
+    pos_ = 0;
+    limit_ = end_ = buffer_.size();
+    lineEndFound_ = true;
+    inRecord_ = true;
+    return;
+  }
+  if (inRecord_) skipRestOfRecord();
+  inRecord_ = false;
+  while (end_ - pos_ < kEndMarkLookahead && fill()) {
+  }
+  if (pos_ == end_) fail(kEndOfFile);
+  if (buffer_[pos_] == kEndMark) {
+    std::size_t left = end_ - pos_;
+    const char* p = buffer_.data() + pos_;
+    if (left == 1 || p[1] == '\n' || (left >= 3 && p[1] == '\r' && p[2] == '\n')) {
+      fail(kEndOfFile);
+    }
+  }
+  inRecord_ = true;
+  findRecordLimit();
+}
+
+void FileUnit::writeRecord(std::string_view bytes) {
+  if (!connected_) {
+    if (!isConsole()) fail(kWriteError);
+    connectConsole();
+  }
+  if (isConsole()) {
+    uint32_t error = console_.writeLine(bytes);
+    if (error != 0) fail(kWriteError, error);
+    return;
+  }
+  if (readOnly_) fail(kWriteToReadOnly);
+  output_.assign(bytes);
+  output_.append("\r\n");
+  wrote_ = true;
+  uint32_t error = files_.write(handle_, output_.data(), output_.size());
+  if (error != 0) fail(kWriteError, error);
+  if (cutPending_) {
+    // The first record of a connection cuts the file after it: nothing of an older, longer
+    // file of the same name survives.
+    error = files_.truncateAtPosition(handle_);
+    if (error != 0) fail(kWriteError, error);
+    cutPending_ = false;
+  }
+}
+
+}  // namespace ari2xls

@@ -1,0 +1,115 @@
+#ifndef ARI2XLS_RECORDIO_FILE_UNIT_H_
+#define ARI2XLS_RECORDIO_FILE_UNIT_H_
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ari2xls {
+
+class HostConsole;
+class HostFileSystem;
+
+/// How an open treats a missing file: `old` refuses it, `unknown` creates it empty.
+enum class OpenStatus { kOld, kUnknown };
+
+/// A unit number connected to a file or to the console, moving whole records.
+///
+/// Input records are delivered byte by byte through peekByte()/skipByte() rather than as a whole
+/// line, so that a record of any length is read through a fixed window: memory stays bounded by
+/// the work, not by the file. A record ends at LF (a CR directly before it is dropped) or at the
+/// end of the file; a record that is the single byte 0x1A is the end of the file.
+///
+/// Output records are stored as their bytes followed by CR LF on files, as one line on the console.
+class FileUnit {
+ public:
+  /// peekByte() at the end of the current record.
+  static constexpr int kEndOfRecord = -1;
+
+  FileUnit(int number, HostFileSystem& files, HostConsole& console);
+  FileUnit(const FileUnit&) = delete;
+  FileUnit& operator=(const FileUnit&) = delete;
+
+  int number() const { return number_; }
+  const std::string& fileName() const { return fileName_; }
+  bool connected() const { return connected_; }
+  bool held() const { return held_; }
+  bool readOnly() const { return readOnly_; }
+  bool isConsole() const { return number_ < 0; }
+
+  /// Connects the unit to the file `name` (blank-padded) or ends the run.
+  void open(std::string_view name, OpenStatus status);
+  /// Ends the connection, keeping the file; does nothing when not connected.
+  void close();
+
+  /// Marks the unit as worked on by a statement; see StatementHold.
+  void hold() { held_ = true; }
+  void release() { held_ = false; }
+
+  /// Starts the next record, passing over whatever is left of the current one. Ends the run
+  /// with error 24 when the source has no record left.
+  void readRecord();
+  /// The next byte of the current record, or kEndOfRecord.
+  int peekByte() {
+    if (pos_ < limit_) return static_cast<unsigned char>(buffer_[pos_]);
+    return peekSlow();
+  }
+  /// Consumes the byte peekByte() returned; only valid when that was not kEndOfRecord.
+  void skipByte() { ++pos_; }
+
+  /// Stores one record.
+  void writeRecord(std::string_view bytes);
+
+  /// Ends the run with `number`, naming this unit and its file.
+  [[noreturn]] void fail(int16_t number, uint32_t systemError = 0) const;
+
+ private:
+  void connectConsole();
+  int peekSlow();
+  void findRecordLimit();
+  bool fill();
+  void skipRestOfRecord();
+
+  const int number_;
+  HostFileSystem& files_;
+  HostConsole& console_;
+
+  std::atomic<bool> connected_ = false;
+  std::string fileName_;
+  int handle_ = -1;
+  bool readOnly_ = false;
+  bool cutPending_ = false;
+  bool wrote_ = false;
+  std::atomic<bool> held_ = false;
+
+  // Input window: bytes [pos_, end_) of buffer_ are read but not consumed; [pos_, limit_) are
+  // known to belong to the current record.
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t limit_ = 0;
+  std::size_t end_ = 0;
+  bool sourceEnded_ = false;
+  bool inRecord_ = false;
+  bool lineEndFound_ = false;  // the current record's line end lies at limit_
+
+  std::string output_;
+};
+
+/// Holds a unit for the duration of one statement, so that closing all units passes over it.
+class StatementHold {
+ public:
+  explicit StatementHold(FileUnit& unit) : unit_(unit) { unit_.hold(); }
+  ~StatementHold() { unit_.release(); }
+  StatementHold(const StatementHold&) = delete;
+  StatementHold& operator=(const StatementHold&) = delete;
+
+ private:
+  FileUnit& unit_;
+};
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_RECORDIO_FILE_UNIT_H_

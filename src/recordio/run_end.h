@@ -1,0 +1,30 @@
+#ifndef ARI2XLS_RECORDIO_RUN_END_H_
+#define ARI2XLS_RECORDIO_RUN_END_H_
+
+#include "recordio/fatal_io_error.h"
+
+namespace ari2xls {
+
+class HostConsole;
+class UnitTable;
+
+/// The two ways a run ends: a fatal error, or the user's 0 at the continue prompt.
+class RunEnd {
+ public:
+  RunEnd(HostConsole& console, UnitTable& units) : console_(console), units_(units) {}
+
+  /// Shows the failure (the system's description first when there is one, then the diagnostic
+  /// with its traceback), closes all units and asks the end-of-run question with exit code 1.
+  [[noreturn]] void reportFatalError(const FatalIoError& error);
+  /// Closes all units and asks the end-of-run question with exit code 0; writes nothing.
+  [[noreturn]] void endRun();
+
+ private:
+  HostConsole& console_;
+  UnitTable& units_;
+  bool unitsClosed_ = false;
+};
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_RECORDIO_RUN_END_H_

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+TEST(Placeholder, BinaryIsBuilt) { SUCCEED() << ARI2XLS_BINARY; }
