@@ -2,6 +2,8 @@
 
 #include <execinfo.h>
 
+#include <algorithm>
+
 namespace ari2xls {
 
 CallFrames CallFrames::capture(std::size_t skip) {

@@ -1,11 +1,90 @@
 #include "recordio/run_end.h"
 
-#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "console/host_console.h"
+#include "recordio/diagnostic_catalog.h"
+#include "recordio/end_of_run_question.h"
+#include "recordio/traceback_table.h"
+#include "recordio/unit_table.h"
 
 namespace ari2xls {
+namespace {
 
-// Placeholder until the end of the run is built.
-void RunEnd::reportFatalError(const FatalIoError&) { std::abort(); }
-void RunEnd::endRun() { std::abort(); }
+/// Caption of the diagnostic boxes (the trailing blank belongs to it).
+constexpr std::string_view kErrorCaption = "Orvane run-time error ";
+/// Prefix of the box with the system's description of its error code.
+constexpr std::string_view kSystemErrorPrefix = "kovan: ";
+/// The diagnostic text, traceback included, is held within this many bytes.
+constexpr std::size_t kDiagnosticTextCapacity = 16384;
+
+/// The text of the box that shows the system's description of `code`.
+std::string systemErrorText(HostConsole& console, uint32_t code) {
+  std::string description = console.describeSystemError(code);
+  if (description.empty()) {
+    description = "FormatMessage failed for sysmem message number " + std::to_string(code);
+  }
+  try {
+    return std::string(kSystemErrorPrefix) + description;
+  } catch (const std::bad_alloc&) {
+    return description;
+  }
+}
+
+/// The diagnostic line and, for a severe failure, the traceback after it.
+std::string diagnosticText(const FatalIoError& error) {
+  try {
+    std::string text = DiagnosticCatalog::diagnosticLine(error);
+    if (error.severity == Severity::kSevere) {
+      try {
+        text += TracebackTable::format(error.frames);
+      } catch (const std::bad_alloc&) {
+        // The line alone still says what went wrong.
+      }
+    }
+    if (text.size() > kDiagnosticTextCapacity) text.resize(kDiagnosticTextCapacity);
+    return text;
+  } catch (const std::bad_alloc&) {
+    return std::to_string(error.number);  // short enough to need no memory of its own
+  }
+}
+
+}  // namespace
+
+void RunEnd::reportFatalError(const FatalIoError& error) {
+  // The run has ended from the first box on: closing the console now ends the process as failed.
+  console_.markRunEnded(1);
+  if (error.systemError != 0) {
+    console_.showMessageBox(kErrorCaption, systemErrorText(console_, error.systemError));
+  }
+  console_.showMessageBox(kErrorCaption, diagnosticText(error));
+  closeAllUnitsOnce();
+  console_.setStatusWord(textSetOf(console_).finished);
+  askEndOfRunQuestion(console_, 1);
+}
+
+void RunEnd::endRun() {
+  console_.markRunEnded(0);
+  closeAllUnitsOnce();
+  console_.setStatusWord(textSetOf(console_).finished);
+  askEndOfRunQuestion(console_, 0);
+}
+
+void RunEnd::closeAllUnitsOnce() {
+  if (unitsClosed_) return;
+  // Set first: a failure while closing is reported through reportFatalError, which must not
+  // start the closing again.
+  unitsClosed_ = true;
+  std::optional<FatalIoError> failure;
+  try {
+    units_.closeAllUnits();
+  } catch (FatalIoError& e) {
+    failure = std::move(e);
+  }
+  if (failure) reportFatalError(*failure);
+}
 
 }  // namespace ari2xls

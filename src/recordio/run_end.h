@@ -20,6 +20,9 @@ class RunEnd {
   [[noreturn]] void endRun();
 
  private:
+  /// Closes every unit no statement holds, the first time only; a failure ends the run as fatal.
+  void closeAllUnitsOnce();
+
   HostConsole& console_;
   UnitTable& units_;
   bool unitsClosed_ = false;

@@ -1,7 +1,106 @@
 #include "recordio/traceback_table.h"
 
-namespace ari2xls {
+#include <cxxabi.h>
+#include <dlfcn.h>
 
-std::string TracebackTable::format(const CallFrames&) { return {}; }
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace ari2xls {
+namespace {
+
+constexpr const char* kUnknown = "Unknown";
+
+// Modules of the C++ runtime and the C library: their frames say nothing about the program.
+constexpr std::array<std::string_view, 5> kRuntimeModulePrefixes = {
+    "libstdc++", "libc.so", "libc-", "libgcc_s", "ld-linux",
+};
+
+// Routines of the machinery that raises a failure; the walk starts where the failure was met.
+constexpr std::array<std::string_view, 3> kRaisingRoutines = {
+    "ari2xls::raiseFatalError(",
+    "ari2xls::CallFrames::capture(",
+    "ari2xls::FileUnit::fail(",
+};
+
+std::string_view baseName(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool startsWithAny(std::string_view text, const auto& prefixes) {
+  for (std::string_view prefix : prefixes) {
+    if (text.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+// What is known about one code address.
+struct FrameInfo {
+  std::string module;
+  std::uintptr_t address = 0;
+  std::string routine;
+};
+
+FrameInfo describe(void* address) {
+  FrameInfo info;
+  info.module = kUnknown;
+  info.routine = kUnknown;
+  info.address = reinterpret_cast<std::uintptr_t>(address);
+  // A return address may lie just past the end of a routine that ends in a call that does not
+  // return; one byte back is inside the call itself.
+  Dl_info dl{};
+  if (dladdr(static_cast<char*>(address) - 1, &dl) == 0) return info;
+  if (dl.dli_fname != nullptr && dl.dli_fname[0] != '\0') info.module = baseName(dl.dli_fname);
+  // Relative to the module, the address fits the column and does not change from run to run.
+  if (dl.dli_fbase != nullptr) info.address -= reinterpret_cast<std::uintptr_t>(dl.dli_fbase);
+  if (dl.dli_sname != nullptr) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(dl.dli_sname, nullptr, nullptr, &status);
+    if (status == 0 && demangled != nullptr) {
+      info.routine = demangled;
+    } else {
+      info.routine = dl.dli_sname;
+    }
+    std::free(demangled);
+  }
+  return info;
+}
+
+void appendFormatted(std::string& out, const char* format, auto... values) {
+  int n = std::snprintf(nullptr, 0, format, values...);
+  if (n <= 0) return;
+  std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(n) + 1);
+  std::snprintf(out.data() + start, static_cast<std::size_t>(n) + 1, format, values...);
+  out.resize(start + static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::string TracebackTable::format(const CallFrames& frames) {
+  std::string table;
+  std::size_t count = std::min(frames.count, frames.addresses.size());
+  if (count == 0 || frames.addresses[0] == nullptr) return table;
+  appendFormatted(table, "%-19.19s%-10.10s%-19.19s%-12.12s%-19.19s\n", "Image", "PC", "Routine",
+                  "Line", "Source");
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < count && lines < kMaxFrameLines; ++i) {
+    void* address = frames.addresses[i];
+    if (address == nullptr) break;
+    FrameInfo info = describe(address);
+    if (startsWithAny(info.module, kRuntimeModulePrefixes)) continue;
+    if (startsWithAny(info.routine, kRaisingRoutines)) continue;
+    // Line numbers and source files are not resolved: that would need the debug information.
+    appendFormatted(table, "%-17.17s  %8.8lX  %-17.17s  %10.10s  %s\n", info.module.c_str(),
+                    static_cast<unsigned long>(info.address), info.routine.c_str(), kUnknown,
+                    kUnknown);
+    ++lines;
+  }
+  return table;
+}
 
 }  // namespace ari2xls

@@ -1,0 +1,272 @@
+#include "recordio/field_format.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "recordio/fatal_io_error.h"
+#include "recordio/unit_table.h"
+#include "support/fake_console.h"
+#include "support/memory_file_system.h"
+
+namespace ari2xls {
+namespace {
+
+using testing::FakeConsole;
+using testing::MemoryFileSystem;
+
+constexpr std::string_view kCompanionFull = "d:\\data\\map\\abc.se";
+
+// The outcome of one read statement: the items afterwards and the failure number, 0 for none.
+struct ReadOutcome {
+  std::vector<int16_t> items;
+  int16_t error = 0;
+  std::optional<int32_t> unit;
+  std::string fileName;
+};
+
+// Runs one readFieldRecord with `count` items preset to 99.
+ReadOutcome readItems(UnitTable& units, int unit, const FieldFormat& format, std::size_t count) {
+  ReadOutcome outcome;
+  outcome.items.assign(count, 99);
+  std::vector<int16_t*> items;
+  for (int16_t& item : outcome.items) items.push_back(&item);
+  try {
+    readFieldRecord(units, unit, format, items);
+  } catch (const FatalIoError& e) {
+    outcome.error = e.number;
+    outcome.unit = e.unit;
+    outcome.fileName = e.fileName;
+  }
+  return outcome;
+}
+
+// Reads one line typed at the console with BlockNumberLayout.
+ReadOutcome readTypedAnswer(const std::string& line) {
+  MemoryFileSystem files;
+  FakeConsole console({line});
+  UnitTable units(files, console);
+  return readItems(units, kConsoleInputUnit, BlockNumberLayout, 1);
+}
+
+// Reads the first record of a companion file holding `bytes` with CompanionLayout.
+ReadOutcome readCompanionRecord(const std::string& bytes) {
+  MemoryFileSystem files;
+  FakeConsole console;
+  UnitTable units(files, console);
+  files.files[std::string(kCompanionFull)].bytes = bytes;
+  units.openUnit(kCompanionUnit, kCompanionFull, OpenStatus::kUnknown);
+  return readItems(units, kCompanionUnit, CompanionLayout, 4);
+}
+
+// The console lines one write statement shows.
+std::vector<std::string> writtenLines(const FieldFormat& format, std::vector<int16_t> values) {
+  MemoryFileSystem files;
+  FakeConsole console;
+  UnitTable units(files, console);
+  writeFieldRecord(units, kConsoleOutputUnit, format, values);
+  return console.lines;
+}
+
+std::string cell(std::string_view text) { return std::string(10 - text.size(), ' ') + text.data(); }
+
+TEST(FieldFormatTest, WritesRightJustifiedFieldsUpToTheLastLiteral) {
+  struct Case {
+    const char* name;
+    const FieldFormat* format;
+    std::vector<int16_t> values;
+    std::vector<std::string> lines;
+  };
+  const std::string sixZeros = [] {
+    std::string row;
+    for (int i = 0; i < 6; ++i) row += cell("0") + "\t";
+    return row;
+  }();
+  const Case cases[] = {
+      {"block 1", &BlockNumberLayout, {1}, {"  1"}},
+      {"block 0", &BlockNumberLayout, {0}, {"  0"}},
+      {"block -5", &BlockNumberLayout, {-5}, {" -5"}},
+      {"block too wide", &BlockNumberLayout, {1000}, {"***"}},
+      {"block -10 too wide", &BlockNumberLayout, {-10}, {"***"}},
+      {"block -99 fits", &BlockNumberLayout, {-99}, {"-99"}},
+      {"six zeros", &TableRowLayout, {0, 0, 0, 0, 0, 0}, {sixZeros}},
+      {"extremes",
+       &TableRowLayout,
+       {-32768, 32767, -1, 1, 0, -32768},
+       {cell("-32768") + "\t" + cell("32767") + "\t" + cell("-1") + "\t" + cell("1") + "\t" +
+        cell("0") + "\t" + cell("-32768") + "\t"}},
+      {"companion", &CompanionLayout, {1, -2, 30, 32767}, {"    1   -2   3032767"}},
+      // Fewer items than fields: the walk stops at the first field without an item, after the
+      // literal text that follows the last one.
+      {"two of six", &TableRowLayout, {7, 8}, {cell("7") + "\t" + cell("8") + "\t"}},
+      {"no items", &TableRowLayout, {}, {""}},
+      // More items than fields: the walk starts again for a further record at the last group,
+      // or at the first element of a layout without one.
+      {"seven items", &TableRowLayout, {0, 0, 0, 0, 0, 0, 7}, {sixZeros, cell("7") + "\t"}},
+      {"two block numbers", &BlockNumberLayout, {1, 2}, {"  1", "  2"}},
+      {"six companion values",
+       &CompanionLayout,
+       {1, 2, 3, 4, 5, 6},
+       {"    1    2    3    4", "    5    6"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(writtenLines(*c.format, c.values), c.lines) << c.name;
+  }
+  EXPECT_EQ(sixZeros.size(), 66u);
+}
+
+TEST(FieldFormatTest, WritesTheRecordToAFileWithItsLineEnd) {
+  MemoryFileSystem files;
+  FakeConsole console;
+  UnitTable units(files, console);
+  const std::string name = "d:\\data\\map\\abcari.xls";
+  units.openUnit(kTableUnit, name, OpenStatus::kUnknown);
+  const int16_t block[] = {3};
+  writeFieldRecord(units, kTableUnit, BlockNumberLayout, block);
+  EXPECT_FALSE(units.unit(kTableUnit).held()) << "the statement releases its unit";
+  units.closeUnit(kTableUnit);
+  EXPECT_EQ(files.files[name].bytes, "  3\r\n");
+}
+
+TEST(FieldFormatTest, ReadsTheTypedAnswerFromItsFirstThreeCharacters) {
+  struct Case {
+    const char* line;
+    int16_t value;
+  };
+  const Case cases[] = {
+      {"1", 1},      {"0", 0},   {"", 0},     {"   ", 0},   {"10", 10},   {"1000", 100},
+      {"1 0", 10},   {"-1", -1}, {"1,5", 1},  {"2", 2},     {"100", 100}, {"+7", 7},
+      {"  9xyz", 9}, {",", 0},   {"- 1", -1}, {"12\t", 12},  // the TAB stands in position 4, which
+                                                             // is never read
+  };
+  for (const Case& c : cases) {
+    ReadOutcome outcome = readTypedAnswer(c.line);
+    EXPECT_EQ(outcome.error, 0) << "'" << c.line << "'";
+    EXPECT_EQ(outcome.items, std::vector<int16_t>{c.value}) << "'" << c.line << "'";
+  }
+}
+
+TEST(FieldFormatTest, RejectsATypedAnswerThatIsNoInteger) {
+  for (const char* line : {"y", "\t1", "1.", "--1", "1-", "a1", "1 a"}) {
+    ReadOutcome outcome = readTypedAnswer(line);
+    EXPECT_EQ(outcome.error, kConversionError) << "'" << line << "'";
+    EXPECT_EQ(outcome.unit, kConsoleInputUnit) << line;
+    EXPECT_EQ(outcome.fileName, "CONIN$") << line;
+  }
+  // A NUL byte is a byte like any other that is not a digit.
+  EXPECT_EQ(readTypedAnswer(std::string("1\0", 2)).error, kConversionError);
+}
+
+TEST(FieldFormatTest, ReadsCompanionRecords) {
+  struct Case {
+    const char* name;
+    std::string record;
+    std::vector<int16_t> items;
+  };
+  const Case cases[] = {
+      {"right-justified", "    1    2    3    4", {1, 2, 3, 4}},
+      {"left-justified", "1    2    3    4    ", {1, 2, 3, 4}},
+      {"commas", "1,2,3,4", {1, 2, 3, 4}},
+      {"short record", "12", {12, 0, 0, 0}},
+      {"empty record", "", {0, 0, 0, 0}},
+      {"worked example", "  120   -3    7 1500", {120, -3, 7, 1500}},
+      {"full-width fields", "32767-3276  -12  +12", {32767, -3276, -12, 12}},
+      {"after position 20 never read", "    1    2    3    412345", {1, 2, 3, 4}},
+      {"bad bytes after position 20", "    1    2    3    4x.\t-", {1, 2, 3, 4}},
+      {"lone signs", "    +    -", {0, 0, 0, 0}},
+      {"blanks after the sign", "-  12", {-12, 0, 0, 0}},
+      {"blanks between digits", "1 2 3", {123, 0, 0, 0}},
+      {"empty fields before commas", ",,,5", {0, 0, 0, 5}},
+      // A comma right after five bytes is not part of the first field; it ends the second one
+      // empty.
+      {"comma after a full field", "12345,6", {12345, 0, 6, 0}},
+      {"comma inside the field", "  1,    2", {1, 0, 2, 0}},
+      {"crlf line end", "    1    2\r\nnext", {1, 2, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    ReadOutcome outcome = readCompanionRecord(c.record);
+    EXPECT_EQ(outcome.error, 0) << c.name;
+    EXPECT_EQ(outcome.items, c.items) << c.name;
+  }
+}
+
+TEST(FieldFormatTest, RejectsCompanionFieldsThatAreNoSixteenBitInteger) {
+  struct Case {
+    const char* name;
+    std::string record;
+    std::vector<int16_t> items;  // after the failure
+  };
+  const Case cases[] = {
+      {"40000 in positions 6-10", "    140000    3    4", {1, 99, 99, 99}},
+      {"67890 in positions 6-10", "    167890", {1, 99, 99, 99}},
+      {"32768", "32768", {99, 99, 99, 99}},
+      {"-32769", "-32769", {99, 99, 99, 99}},
+      {"period", "  1.5", {99, 99, 99, 99}},
+      {"tab-separated", "1\t2\t3\t4", {99, 99, 99, 99}},
+      {"sign after digits", "12-", {99, 99, 99, 99}},
+      {"second sign", "+-1", {99, 99, 99, 99}},
+      {"letter in field 3", "    1    2    x", {1, 2, 99, 99}},
+  };
+  for (const Case& c : cases) {
+    ReadOutcome outcome = readCompanionRecord(c.record);
+    EXPECT_EQ(outcome.error, kConversionError) << c.name;
+    EXPECT_EQ(outcome.unit, kCompanionUnit) << c.name;
+    EXPECT_EQ(outcome.fileName, kCompanionFull) << c.name;
+    EXPECT_EQ(outcome.items, c.items) << c.name << ": fields before the failing one are kept";
+  }
+}
+
+TEST(FieldFormatTest, EachReadStartsANewRecord) {
+  MemoryFileSystem files;
+  FakeConsole console;
+  UnitTable units(files, console);
+  files.files[std::string(kCompanionFull)].bytes = "    1    2    3    4    5\n6\n";
+  units.openUnit(kCompanionUnit, kCompanionFull, OpenStatus::kUnknown);
+  EXPECT_EQ(readItems(units, kCompanionUnit, CompanionLayout, 1).items, std::vector<int16_t>{1});
+  EXPECT_FALSE(units.unit(kCompanionUnit).held());
+  EXPECT_EQ(readItems(units, kCompanionUnit, CompanionLayout, 1).items, std::vector<int16_t>{6});
+  ReadOutcome end = readItems(units, kCompanionUnit, CompanionLayout, 1);
+  EXPECT_EQ(end.error, kEndOfFile);
+}
+
+TEST(FieldFormatTest, ReadsFurtherRecordsWhenItemsRemain) {
+  MemoryFileSystem files;
+  FakeConsole console({"  1junk", "  2"});
+  UnitTable units(files, console);
+  EXPECT_EQ(readItems(units, kConsoleInputUnit, BlockNumberLayout, 2).items,
+            (std::vector<int16_t>{1, 2}));
+}
+
+TEST(FieldFormatTest, ReadsBackTheTableRowsItWrites) {
+  MemoryFileSystem files;
+  FakeConsole console;
+  UnitTable units(files, console);
+  const std::string name = "d:\\data\\map\\abcari.xls";
+  const int16_t row[] = {-32768, 32767, 0, -1, 250, 12};
+  units.openUnit(kTableUnit, name, OpenStatus::kUnknown);
+  writeFieldRecord(units, kTableUnit, TableRowLayout, row);
+  units.closeUnit(kTableUnit);
+  units.openUnit(kTableUnit, name, OpenStatus::kUnknown);
+  ReadOutcome outcome = readItems(units, kTableUnit, TableRowLayout, 6);
+  EXPECT_EQ(outcome.error, 0);
+  EXPECT_EQ(outcome.items, std::vector<int16_t>(std::begin(row), std::end(row)));
+}
+
+TEST(FieldFormatTest, ReadsOnlyTheBytesTheLayoutNeedsOfAHugeLine) {
+  MemoryFileSystem files;
+  FakeConsole console;
+  UnitTable units(files, console);
+  files.files[std::string(kCompanionFull)].bytes =
+      "    1    2    3    4" + std::string(300000, 'x') + "\n    5";
+  files.readChunk = 4096;
+  units.openUnit(kCompanionUnit, kCompanionFull, OpenStatus::kUnknown);
+  EXPECT_EQ(readItems(units, kCompanionUnit, CompanionLayout, 4).items,
+            (std::vector<int16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(readItems(units, kCompanionUnit, CompanionLayout, 1).items, std::vector<int16_t>{5});
+}
+
+}  // namespace
+}  // namespace ari2xls
