@@ -1,2 +1,188 @@
-// Terminal console adapter.
-namespace ari2xls {}
+#include "console/terminal_console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "console/message_box_text.h"
+#include "console/program_base_name.h"
+#include "console/yes_no_answer.h"
+
+namespace ari2xls {
+namespace {
+
+// The signals that close the console: the terminal hung up, Ctrl-C, a plain kill.
+constexpr int kCloseSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+// Writes all of `bytes` to `fd`: 0, or the errno of the failed write.
+uint32_t writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return static_cast<uint32_t>(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return 0;
+}
+
+sigset_t consoleSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kCloseSignals) sigaddset(&set, signal);
+  sigaddset(&set, TerminalConsole::kWakeSignal);
+  return set;
+}
+
+[[noreturn]] void blockForever() {
+  // Every signal this thread could wake for is blocked; the process ends from the main thread.
+  for (;;) ::pause();
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(TerminalConsoleSetup setup)
+    : setup_(std::move(setup)), converter_(setup_.hostCodeset), reader_(setup_.inputFd) {}
+
+uint32_t TerminalConsole::writeLine(std::string_view line) {
+  std::string bytes = converter_.toHost(line);
+  bytes.push_back('\n');
+  // One write and no buffer of our own: the line is on the screen before the next step.
+  return writeAll(setup_.outputFd, bytes);
+}
+
+ReadLineStatus TerminalConsole::readLine(std::string& line, uint32_t* systemError) {
+  std::string typed;
+  ReadLineStatus status = reader_.readLine(typed, systemError);
+  if (status == ReadLineStatus::kLine) line = converter_.fromHost(typed);
+  return status;
+}
+
+void TerminalConsole::writeBox(std::string_view caption, std::string_view text,
+                               std::string_view buttons) {
+  // A box that cannot be shown has nowhere left to report it; the run goes on as if answered.
+  writeAll(setup_.errorFd, converter_.toHost(messageBoxText(caption, text, buttons)));
+}
+
+void TerminalConsole::showMessageBox(std::string_view caption, std::string_view text) {
+  writeBox(caption, text, kOkButtons);
+  // Only someone at a terminal can press Enter; a script's input is left for the dialogue.
+  if (::isatty(setup_.inputFd) != 1) return;
+  std::string ignored;
+  uint32_t error = 0;
+  reader_.readLine(ignored, &error);
+}
+
+bool TerminalConsole::askYesNo(std::string_view caption, std::string_view text) {
+  writeBox(caption, text, kYesNoButtons);
+  std::string answer;
+  uint32_t error = 0;
+  // With no input left nobody can answer, and nobody can close the console later either.
+  if (readLine(answer, &error) != ReadLineStatus::kLine) requestClose();
+  return isYesAnswer(answer);
+}
+
+void TerminalConsole::setStatusWord(std::string_view) {
+  // The status word is not shown: nothing of it may reach stdout or a pipe, and a title escape on
+  // stderr would land in every captured terminal session.
+}
+
+void TerminalConsole::markRunEnded(int status) { runStatus_.store(status); }
+
+void TerminalConsole::closeConsole() { requestClose(); }
+
+void TerminalConsole::requestClose() {
+  if (!running_.load()) endProcess(0);
+  if (pthread_equal(pthread_self(), mainThread_)) endProcess(0);
+  closeRequested_.store(true);
+  pthread_kill(mainThread_, kWakeSignal);
+  blockForever();
+}
+
+void TerminalConsole::keepOpen() {
+  // Everything typed from now on has no reader; the end of stdin closes the console. A failed
+  // read ends the input as well, since nothing more will come from it.
+  std::string ignored;
+  uint32_t error = 0;
+  while (reader_.readLine(ignored, &error) == ReadLineStatus::kLine) {
+  }
+  requestClose();
+}
+
+std::string TerminalConsole::programName() {
+  // The path is in the host's character set; the program's texts are code page 932.
+  return converter_.fromHost(programBaseName(setup_.programPath));
+}
+
+bool TerminalConsole::usesJapaneseTexts() { return setup_.japaneseTexts; }
+
+std::string TerminalConsole::describeSystemError(uint32_t code) {
+  int number = static_cast<int>(code);
+  // strerrordesc_np knows whether the system has a description at all; strerror_r words it in
+  // the locale's language and character set.
+  if (code > 0x7fffffffu || strerrordesc_np(number) == nullptr) return {};
+  char buffer[256];
+  const char* text = strerror_r(number, buffer, sizeof buffer);
+  return converter_.fromHost(text);
+}
+
+void TerminalConsole::run(std::function<void()> program, std::function<void()> closeHandler) {
+  closeHandler_ = std::move(closeHandler);
+  // A closed pipe on stdout is a failed write (EPIPE), not the end of the process.
+  ::signal(SIGPIPE, SIG_IGN);
+  // Blocked before the program's thread starts, so that it inherits the mask and every console
+  // signal reaches the main thread's wait.
+  sigset_t set = consoleSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  mainThread_ = pthread_self();
+  running_.store(true);
+  std::thread([this, program = std::move(program)] {
+    program();
+    // The program ends the run through the console; a program that returns closes it.
+    requestClose();
+  }).detach();
+  waitForClose();
+}
+
+void TerminalConsole::waitForClose() {
+  sigset_t set = consoleSignals();
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&set, &signal) != 0) continue;
+    if (signal == kWakeSignal) {
+      // A wake signal sent from outside is not a close.
+      if (closeRequested_.load()) endProcess(0);
+      continue;
+    }
+    endProcess(signal);
+  }
+}
+
+void TerminalConsole::endProcess(int signal) {
+  if (closeHandler_) {
+    try {
+      closeHandler_();
+    } catch (...) {
+      // The process ends here either way; a unit that fails to close cannot be reported any more.
+    }
+  }
+  int status = runStatus_.load();
+  if (signal == 0 || status >= 0) {
+    // A close before the run has ended has no status of its own; it must not look like success.
+    ::_exit(status >= 0 ? status : 1);
+  }
+  // The run was still going: end by the signal itself, so the caller sees 128 + N.
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::raise(signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::_exit(128 + signal);
+}
+
+}  // namespace ari2xls

@@ -1,9 +1,35 @@
 #include "datafiles/reduced_table_file.h"
 
-#include <cstdlib>
+#include <cstdint>
+
+#include "recordio/field_format.h"
+#include "recordio/unit_table.h"
 
 namespace ari2xls {
+namespace {
 
-void writeReducedTableFile(UnitTable&, std::string_view, const ReducedTable&) { std::abort(); }
+constexpr int kBlockCount = 3;
+constexpr int kRowsPerBlock = 10;
+constexpr int kCellsPerRow = 6;
+
+}  // namespace
+
+void writeReducedTableFile(UnitTable& units, std::string_view name, const ReducedTable& table) {
+  // The first record written cuts the file after it, so an older, longer file leaves nothing
+  // behind: the file always holds exactly these 33 records.
+  units.openUnit(kTableUnit, name, OpenStatus::kUnknown);
+  for (int16_t block = 1; block <= kBlockCount; ++block) {
+    const int16_t blockNumber[] = {block};
+    writeFieldRecord(units, kTableUnit, BlockNumberLayout, blockNumber);
+    for (int row = 1; row <= kRowsPerBlock; ++row) {
+      int16_t cells[kCellsPerRow];
+      for (int m = 1; m <= kCellsPerRow; ++m) {
+        cells[m - 1] = cellToInt16(table.at((row - 1) * kCellsPerRow + m, block));
+      }
+      writeFieldRecord(units, kTableUnit, TableRowLayout, cells);
+    }
+  }
+  units.closeUnit(kTableUnit);
+}
 
 }  // namespace ari2xls

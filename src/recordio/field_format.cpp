@@ -1,18 +1,217 @@
 #include "recordio/field_format.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "recordio/fatal_io_error.h"
+#include "recordio/file_unit.h"
+#include "recordio/unit_table.h"
 
 namespace ari2xls {
+namespace {
 
-// Placeholder until the layouts are built.
-const FieldFormat BlockNumberLayout{};
-const FieldFormat TableRowLayout{};
-const FieldFormat CompanionLayout{};
-void writeFieldRecord(UnitTable&, int, const FieldFormat&, std::span<const int16_t>) {
-  std::abort();
+using Kind = FieldElement::Kind;
+
+/// An integer field of `width` positions, `repeat` of them in a row.
+constexpr FieldElement integerField(int width, int repeat = 1) {
+  return FieldElement{Kind::kInteger, width, repeat, {}, {}};
 }
-void readFieldRecord(UnitTable&, int, const FieldFormat&, std::span<int16_t* const>) {
-  std::abort();
+/// Literal text placed as it is.
+constexpr FieldElement literalText(std::string_view bytes) {
+  return FieldElement{Kind::kLiteral, 0, 1, bytes, {}};
+}
+/// The list `elements` taken `repeat` times in a row.
+constexpr FieldElement group(int repeat, std::span<const FieldElement> elements) {
+  return FieldElement{Kind::kGroup, 0, repeat, {}, elements};
+}
+
+// The three layouts of the program, as tables of elements.
+//
+//   BlockNumberLayout  I3                 positions 1-3
+//   TableRowLayout     6 x (I10, TAB)     fields at 11k-10..11k-1, TABs at 11k, k = 1..6
+//   CompanionLayout    4 x I5             positions 1-5, 6-10, 11-15, 16-20
+constexpr FieldElement kBlockNumberElements[] = {integerField(3)};
+constexpr FieldElement kTableCellElements[] = {integerField(10), literalText("\t")};
+constexpr FieldElement kTableRowElements[] = {group(6, kTableCellElements)};
+constexpr FieldElement kCompanionElements[] = {integerField(5, 4)};
+
+/// What a walk over a layout does at each element it reaches.
+class FieldVisitor {
+ public:
+  /// An integer field of `width` positions that carries the next item.
+  virtual void integerField(int width) = 0;
+  /// A literal text element reached by the walk.
+  virtual void literalText(std::string_view bytes) = 0;
+  /// The layout ended with items left: the current record is complete and a further one starts.
+  virtual void nextRecord() = 0;
+
+ protected:
+  ~FieldVisitor() = default;
+};
+
+/// The walk over a layout shared by reading and writing. Each integer field takes the next item;
+/// once the items are used up, the walk goes on through literal text up to the next integer field
+/// or the end of the layout, so that text closing the last field (a row's final TAB) is written.
+/// Should the layout end while items remain, the walk starts again for a further record at the
+/// last group that stands directly in the layout, or at its first element if it has none.
+class LayoutWalk {
+ public:
+  LayoutWalk(FieldVisitor& visitor, std::size_t items) : visitor_(visitor), left_(items) {}
+
+  void run(const FieldFormat& format) {
+    std::size_t restart = 0;
+    for (std::size_t i = 0; i < format.elements.size(); ++i) {
+      if (format.elements[i].kind == Kind::kGroup) restart = i;
+    }
+    std::span<const FieldElement> pass = format.elements;
+    for (;;) {
+      std::size_t before = left_;
+      if (!walk(pass)) return;
+      // A pass that took no item would take none the next time either.
+      if (left_ == 0 || left_ == before) return;
+      visitor_.nextRecord();
+      pass = format.elements.subspan(restart);
+    }
+  }
+
+ private:
+  // Walks `elements` in order; false once the walk has stopped at a field with no item left.
+  bool walk(std::span<const FieldElement> elements) {
+    for (const FieldElement& element : elements) {
+      switch (element.kind) {
+        case Kind::kInteger:
+          for (int i = 0; i < element.repeat; ++i) {
+            if (left_ == 0) return false;
+            visitor_.integerField(element.width);
+            --left_;
+          }
+          break;
+        case Kind::kLiteral:
+          visitor_.literalText(element.literal);
+          break;
+        case Kind::kGroup:
+          for (int i = 0; i < element.repeat; ++i) {
+            if (!walk(element.elements)) return false;
+          }
+          break;
+      }
+    }
+    return true;
+  }
+
+  FieldVisitor& visitor_;
+  std::size_t left_;
+};
+
+/// Builds output records: each value right-justified in its field, a minus sign directly before
+/// the first digit, no plus sign, at least one digit; w asterisks when the digits do not fit.
+class RecordBuilder final : public FieldVisitor {
+ public:
+  RecordBuilder(FileUnit& unit, std::span<const int16_t> values) : unit_(unit), values_(values) {}
+
+  void integerField(int width) override {
+    char digits[8];
+    auto result = std::to_chars(digits, digits + sizeof digits, values_[next_++]);
+    std::size_t length = static_cast<std::size_t>(result.ptr - digits);
+    std::size_t w = static_cast<std::size_t>(width);
+    if (length > w) {
+      record_.append(w, '*');
+      return;
+    }
+    record_.append(w - length, ' ');
+    record_.append(digits, length);
+  }
+  void literalText(std::string_view bytes) override { record_.append(bytes); }
+  void nextRecord() override { finishRecord(); }
+
+  /// Stores the record built so far; its length is the rightmost position filled.
+  void finishRecord() {
+    unit_.writeRecord(record_);
+    record_.clear();
+  }
+
+ private:
+  FileUnit& unit_;
+  std::span<const int16_t> values_;
+  std::size_t next_ = 0;
+  std::string record_;
+};
+
+/// Takes input records apart: integer fields read with blanks ignored, a comma ending a field
+/// early, a short record read as if filled up with blanks.
+class RecordReader final : public FieldVisitor {
+ public:
+  RecordReader(FileUnit& unit, std::span<int16_t* const> items) : unit_(unit), items_(items) {}
+
+  // Each item is stored as soon as its field is read, so items before a failing field keep
+  // their new values.
+  void integerField(int width) override { *items_[next_++] = readInteger(width); }
+  // Literal text on input passes over the positions it occupies.
+  void literalText(std::string_view bytes) override {
+    for (std::size_t i = 0; i < bytes.size() && unit_.peekByte() != FileUnit::kEndOfRecord; ++i) {
+      unit_.skipByte();
+    }
+  }
+  void nextRecord() override { unit_.readRecord(); }
+
+ private:
+  // Reads the text of one field byte by byte, never more than `width` bytes of the record.
+  int16_t readInteger(int width) {
+    constexpr int32_t kMagnitudeLimit = 32768;
+    bool signSeen = false;
+    bool digitSeen = false;
+    bool negative = false;
+    int32_t magnitude = 0;
+    for (int taken = 0; taken < width; ++taken) {
+      int c = unit_.peekByte();
+      if (c == FileUnit::kEndOfRecord) break;  // the missing bytes count as blanks
+      unit_.skipByte();
+      if (c == ',') break;
+      if (c == ' ') continue;
+      if ((c == '+' || c == '-') && !signSeen && !digitSeen) {
+        signSeen = true;
+        negative = c == '-';
+        continue;
+      }
+      if (c < '0' || c > '9') unit_.fail(kConversionError);
+      digitSeen = true;
+      magnitude = magnitude * 10 + (c - '0');
+      if (magnitude > kMagnitudeLimit) unit_.fail(kConversionError);
+    }
+    int32_t value = negative ? -magnitude : magnitude;
+    if (value > INT16_MAX) unit_.fail(kConversionError);
+    return static_cast<int16_t>(value);
+  }
+
+  FileUnit& unit_;
+  std::span<int16_t* const> items_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+constinit const FieldFormat BlockNumberLayout{kBlockNumberElements};
+constinit const FieldFormat TableRowLayout{kTableRowElements};
+constinit const FieldFormat CompanionLayout{kCompanionElements};
+
+void writeFieldRecord(UnitTable& units, int unit, const FieldFormat& format,
+                      std::span<const int16_t> values) {
+  FileUnit& target = units.unit(unit);
+  StatementHold hold(target);
+  RecordBuilder builder(target, values);
+  LayoutWalk(builder, values.size()).run(format);
+  builder.finishRecord();
+}
+
+void readFieldRecord(UnitTable& units, int unit, const FieldFormat& format,
+                     std::span<int16_t* const> items) {
+  FileUnit& source = units.unit(unit);
+  StatementHold hold(source);
+  source.readRecord();
+  RecordReader reader(source, items);
+  LayoutWalk(reader, items.size()).run(format);
 }
 
 }  // namespace ari2xls

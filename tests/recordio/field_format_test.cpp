@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +71,10 @@ std::vector<std::string> writtenLines(const FieldFormat& format, std::vector<int
   return console.lines;
 }
 
-std::string cell(std::string_view text) { return std::string(10 - text.size(), ' ') + text.data(); }
+// `text` right-justified in a field of 10.
+std::string cell(std::string_view text) {
+  return std::string(10 - text.size(), ' ') + std::string(text);
+}
 
 TEST(FieldFormatTest, WritesRightJustifiedFieldsUpToTheLastLiteral) {
   struct Case {
@@ -90,7 +93,7 @@ TEST(FieldFormatTest, WritesRightJustifiedFieldsUpToTheLastLiteral) {
       {"block 0", &BlockNumberLayout, {0}, {"  0"}},
       {"block -5", &BlockNumberLayout, {-5}, {" -5"}},
       {"block too wide", &BlockNumberLayout, {1000}, {"***"}},
-      {"block -10 too wide", &BlockNumberLayout, {-10}, {"***"}},
+      {"block -100 too wide", &BlockNumberLayout, {-100}, {"***"}},
       {"block -99 fits", &BlockNumberLayout, {-99}, {"-99"}},
       {"six zeros", &TableRowLayout, {0, 0, 0, 0, 0, 0}, {sixZeros}},
       {"extremes",
@@ -137,10 +140,9 @@ TEST(FieldFormatTest, ReadsTheTypedAnswerFromItsFirstThreeCharacters) {
     int16_t value;
   };
   const Case cases[] = {
-      {"1", 1},      {"0", 0},   {"", 0},     {"   ", 0},   {"10", 10},   {"1000", 100},
-      {"1 0", 10},   {"-1", -1}, {"1,5", 1},  {"2", 2},     {"100", 100}, {"+7", 7},
-      {"  9xyz", 9}, {",", 0},   {"- 1", -1}, {"12\t", 12},  // the TAB stands in position 4, which
-                                                             // is never read
+      {"1", 1},      {"0", 0},   {"", 0},     {"   ", 0},    {"10", 10},   {"1000", 100},
+      {"1 0", 10},   {"-1", -1}, {"1,5", 1},  {"2", 2},      {"100", 100}, {"+7", 7},
+      {"  9xyz", 9}, {",", 0},   {"- 1", -1}, {"12 \t", 12},  // position 4 is never read
   };
   for (const Case& c : cases) {
     ReadOutcome outcome = readTypedAnswer(c.line);
@@ -171,7 +173,7 @@ TEST(FieldFormatTest, ReadsCompanionRecords) {
       {"left-justified", "1    2    3    4    ", {1, 2, 3, 4}},
       {"commas", "1,2,3,4", {1, 2, 3, 4}},
       {"short record", "12", {12, 0, 0, 0}},
-      {"empty record", "", {0, 0, 0, 0}},
+      {"empty record", "\n", {0, 0, 0, 0}},
       {"worked example", "  120   -3    7 1500", {120, -3, 7, 1500}},
       {"full-width fields", "32767-3276  -12  +12", {32767, -3276, -12, 12}},
       {"after position 20 never read", "    1    2    3    412345", {1, 2, 3, 4}},
@@ -183,7 +185,7 @@ TEST(FieldFormatTest, ReadsCompanionRecords) {
       // A comma right after five bytes is not part of the first field; it ends the second one
       // empty.
       {"comma after a full field", "12345,6", {12345, 0, 6, 0}},
-      {"comma inside the field", "  1,    2", {1, 0, 2, 0}},
+      {"comma inside the field", "  1,    2", {1, 2, 0, 0}},
       {"crlf line end", "    1    2\r\nnext", {1, 2, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -203,7 +205,7 @@ TEST(FieldFormatTest, RejectsCompanionFieldsThatAreNoSixteenBitInteger) {
       {"40000 in positions 6-10", "    140000    3    4", {1, 99, 99, 99}},
       {"67890 in positions 6-10", "    167890", {1, 99, 99, 99}},
       {"32768", "32768", {99, 99, 99, 99}},
-      {"-32769", "-32769", {99, 99, 99, 99}},
+      {"99999 after -9999", "-999999999", {-9999, 99, 99, 99}},
       {"period", "  1.5", {99, 99, 99, 99}},
       {"tab-separated", "1\t2\t3\t4", {99, 99, 99, 99}},
       {"sign after digits", "12-", {99, 99, 99, 99}},
@@ -253,6 +255,32 @@ TEST(FieldFormatTest, ReadsBackTheTableRowsItWrites) {
   ReadOutcome outcome = readItems(units, kTableUnit, TableRowLayout, 6);
   EXPECT_EQ(outcome.error, 0);
   EXPECT_EQ(outcome.items, std::vector<int16_t>(std::begin(row), std::end(row)));
+}
+
+TEST(FieldFormatTest, ReadsTheSixteenBitRangeInWideFields) {
+  struct Case {
+    const char* record;
+    int16_t error;
+    int16_t first;
+  };
+  const Case cases[] = {
+      {"    -32768", 0, -32768},
+      {"     32767", 0, 32767},
+      {"    -32769", kConversionError, 99},
+      {"     32768", kConversionError, 99},
+      {"9999999999", kConversionError, 99},
+      {"-000032768", 0, -32768},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem files;
+    FakeConsole console;
+    UnitTable units(files, console);
+    files.files[std::string(kCompanionFull)].bytes = c.record;
+    units.openUnit(kCompanionUnit, kCompanionFull, OpenStatus::kUnknown);
+    ReadOutcome outcome = readItems(units, kCompanionUnit, TableRowLayout, 1);
+    EXPECT_EQ(outcome.error, c.error) << c.record;
+    EXPECT_EQ(outcome.items, std::vector<int16_t>{c.first}) << c.record;
+  }
 }
 
 TEST(FieldFormatTest, ReadsOnlyTheBytesTheLayoutNeedsOfAHugeLine) {

@@ -1,0 +1,44 @@
+#ifndef ARI2XLS_CONSOLE_CHARSET_CONVERTER_H_
+#define ARI2XLS_CONSOLE_CHARSET_CONVERTER_H_
+
+#include <iconv.h>
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace ari2xls {
+
+/// Converts console texts between the program's code page 932 bytes and the host's character
+/// set. Where the host set is ASCII, code page 932 itself or unknown, bytes pass unchanged; a
+/// byte that does not convert always passes unchanged.
+class CharsetConverter {
+ public:
+  /// A converter for the host character set `hostCodeset` (as nl_langinfo(CODESET) names it).
+  explicit CharsetConverter(std::string_view hostCodeset);
+  ~CharsetConverter();
+  CharsetConverter(const CharsetConverter&) = delete;
+  CharsetConverter& operator=(const CharsetConverter&) = delete;
+
+  /// True when no conversion takes place.
+  bool passesThrough() const { return toHost_ == kNoConversion; }
+  /// The program's bytes `text` in the host's character set.
+  std::string toHost(std::string_view text);
+  /// The host's bytes `text` as the program's code page 932 bytes.
+  std::string fromHost(std::string_view text);
+
+ private:
+  static inline const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
+
+  std::string convert(iconv_t descriptor, std::string_view text);
+
+  // iconv descriptors carry state, and a signal may close the console from the main thread
+  // while the program's thread writes, so each conversion runs alone.
+  std::mutex mutex_;
+  iconv_t toHost_ = kNoConversion;
+  iconv_t fromHost_ = kNoConversion;
+};
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_CONSOLE_CHARSET_CONVERTER_H_

@@ -1,0 +1,23 @@
+#include "console/japanese_locale.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace ari2xls {
+
+bool isJapaneseLocale(const char* lcAll, const char* lcMessages, const char* lang) {
+  for (const char* value : {lcAll, lcMessages, lang}) {
+    if (value == nullptr || *value == '\0') continue;
+    std::string_view name(value);
+    if (!name.starts_with("ja")) return false;
+    // The language ends the name or is followed by _territory, .codeset or @modifier.
+    return name.size() == 2 || name[2] == '_' || name[2] == '.' || name[2] == '@';
+  }
+  return false;
+}
+
+bool environmentIsJapanese() {
+  return isJapaneseLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+}  // namespace ari2xls

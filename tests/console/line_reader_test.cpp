@@ -1,0 +1,103 @@
+#include "console/line_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace ari2xls {
+namespace {
+
+// A file holding `bytes`, opened for reading.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& bytes) {
+    char name[] = "/tmp/line_reader_test_XXXXXX";
+    fd_ = ::mkstemp(name);
+    ::unlink(name);
+    EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::lseek(fd_, 0, SEEK_SET);
+  }
+  ~InputFile() { ::close(fd_); }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Every line the reader delivers until the end of the input.
+std::vector<std::string> readAll(int fd) {
+  LineReader reader(fd);
+  std::vector<std::string> lines;
+  std::string line;
+  uint32_t error = 0;
+  while (reader.readLine(line, &error) == ReadLineStatus::kLine) lines.push_back(line);
+  // The end stays the end.
+  EXPECT_EQ(reader.readLine(line, &error), ReadLineStatus::kEndOfInput);
+  return lines;
+}
+
+struct LineCase {
+  const char* name;
+  std::string input;
+  std::vector<std::string> lines;
+};
+
+TEST(LineReaderTest, SplitsLines) {
+  const std::string longLine(10000, 'x');
+  const LineCase cases[] = {
+      {"empty input", "", {}},
+      {"LF", "abc\n1\n", {"abc", "1"}},
+      {"CR LF", "abc\r\n\r\n0\r\n", {"abc", "", "0"}},
+      {"last line without LF", "abc\ndef", {"abc", "def"}},
+      {"lone CR kept", "a\rb\nc\r", {"a\rb", "c\r"}},
+      {"only CR dropped", "a\r\r\n", {"a\r"}},
+      {"empty lines", "\n\n", {"", ""}},
+      {"line longer than the buffer", longLine + "\r\nend", {longLine, "end"}},
+      {"NUL bytes kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputFile file(c.input);
+    EXPECT_EQ(readAll(file.fd()), c.lines);
+  }
+}
+
+TEST(LineReaderTest, CrLfSplitAcrossReadsFromAPipe) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  LineReader reader(fds[0]);
+  std::string line;
+  uint32_t error = 0;
+  // Each write arrives as a read of its own: the CR ends one read, the LF starts the next.
+  ASSERT_EQ(::write(fds[1], "abc\r", 4), 4);
+  ASSERT_EQ(::write(fds[1], "\nde", 3), 3);
+  EXPECT_EQ(reader.readLine(line, &error), ReadLineStatus::kLine);
+  EXPECT_EQ(line, "abc");
+  ASSERT_EQ(::write(fds[1], "f\n", 2), 2);
+  ::close(fds[1]);
+  EXPECT_EQ(reader.readLine(line, &error), ReadLineStatus::kLine);
+  EXPECT_EQ(line, "def");
+  EXPECT_EQ(reader.readLine(line, &error), ReadLineStatus::kEndOfInput);
+  ::close(fds[0]);
+}
+
+TEST(LineReaderTest, FailedReadReportsErrno) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  // The write end cannot be read.
+  LineReader reader(fds[1]);
+  std::string line;
+  uint32_t error = 0;
+  EXPECT_EQ(reader.readLine(line, &error), ReadLineStatus::kError);
+  EXPECT_EQ(error, static_cast<uint32_t>(EBADF));
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+}  // namespace
+}  // namespace ari2xls
