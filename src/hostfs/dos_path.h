@@ -1,0 +1,32 @@
+#ifndef ARI2XLS_HOSTFS_DOS_PATH_H_
+#define ARI2XLS_HOSTFS_DOS_PATH_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hostfs/host_file_system.h"
+
+namespace ari2xls {
+
+/// A DOS full path name taken apart: "d:\data\map\abc.ari" is drive 'd' with the components
+/// "data", "map" and "abc.ari". Components are code page 932 bytes.
+struct DosPath {
+  char drive = 0;
+  std::vector<std::string> components;  ///< empty components left out
+  bool endsWithSeparator = false;       ///< ends in `\` or is the drive alone: a directory
+};
+
+/// The full DOS path name of `name`, cut at its first NUL byte. A name with a drive and a root
+/// ("d:\...") is already full and stays as it is; every drive's current directory is its root,
+/// and a name without a drive is on drive D.
+std::string dosFullPathName(std::string_view name);
+
+/// Takes the full name `name` apart into `path`, cutting it at its first NUL byte: kNone, or
+/// kInvalidName when it has no drive or a component holds one of < > : " / | ? * or a byte
+/// 0x01 to 0x1F.
+OpenRefusal parseDosPath(std::string_view name, DosPath& path);
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_HOSTFS_DOS_PATH_H_

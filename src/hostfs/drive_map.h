@@ -1,0 +1,42 @@
+#ifndef ARI2XLS_HOSTFS_DRIVE_MAP_H_
+#define ARI2XLS_HOSTFS_DRIVE_MAP_H_
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ari2xls {
+
+/// Looks up an environment variable: its value, or nullptr when it is not set.
+using EnvironmentLookup = std::function<const char*(const char*)>;
+
+/// Which host directory stands for each DOS drive letter.
+///
+/// The sources, strongest first: `--drive LETTER=DIR` options, the environment variables
+/// ARI2XLS_DRIVE_<LETTER> (the letter upper case), and for drive D alone the current working
+/// directory at start. So main.cpp calls parseOption() for every option, then
+/// addFromEnvironment() once.
+class DriveMap {
+ public:
+  /// Maps the drive of an option value "d=DIR" (the letter in either case, DIR not empty),
+  /// replacing an earlier option for that letter; false when the value has another form.
+  bool parseOption(std::string_view option);
+  /// Maps every letter still unmapped whose ARI2XLS_DRIVE_<LETTER> is set and not empty, then
+  /// drive D to the current working directory if it is still unmapped.
+  void addFromEnvironment(const EnvironmentLookup& lookup = defaultLookup);
+  /// Maps `letter` (either case) to `directory`, replacing any earlier mapping.
+  void set(char letter, std::string directory);
+  /// The host directory of `letter` (either case), or nullopt when it has no mapping.
+  std::optional<std::string> directoryOf(char letter) const;
+
+ private:
+  static const char* defaultLookup(const char* name);
+
+  std::array<std::optional<std::string>, 26> directories_;
+};
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_HOSTFS_DRIVE_MAP_H_

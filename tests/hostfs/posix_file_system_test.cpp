@@ -1,0 +1,399 @@
+#include "hostfs/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hostfs/temp_directory.h"
+#include "recordio/fatal_io_error.h"
+#include "recordio/unit_table.h"
+#include "support/fake_console.h"
+
+namespace ari2xls {
+namespace {
+
+using namespace std::string_literals;
+using testing::TempDirectory;
+
+constexpr const char* kAscii = "ANSI_X3.4-1968";
+
+// The number of descriptors this process has open.
+int openDescriptorCount() {
+  int count = 0;
+  if (DIR* fds = opendir("/proc/self/fd")) {
+    while (readdir(fds) != nullptr) ++count;
+    closedir(fds);
+  }
+  return count;
+}
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  // Drive D is the temporary directory; no other drive is mapped.
+  DriveMap drives() const {
+    DriveMap map;
+    map.set('d', dir.path());
+    return map;
+  }
+
+  // Opens `name`, expecting success.
+  int openOk(PosixFileSystem& fs, std::string_view name, OpenMode mode = OpenMode::kExisting,
+             OpenAccess access = OpenAccess::kReadWrite) {
+    OpenResult result = fs.open(name, mode, access);
+    EXPECT_EQ(result.refusal, OpenRefusal::kNone) << name;
+    EXPECT_GE(result.handle, 0) << name;
+    return result.handle;
+  }
+  int openOk(std::string_view name, OpenMode mode = OpenMode::kExisting,
+             OpenAccess access = OpenAccess::kReadWrite) {
+    return openOk(files, name, mode, access);
+  }
+
+  // Everything the handle reads to the end of the file, a few bytes at a time.
+  std::string readAll(int handle) {
+    std::string bytes;
+    char chunk[3];
+    for (long n; (n = files.read(handle, chunk, sizeof chunk)) != 0;) {
+      if (n < 0) {
+        ADD_FAILURE() << "read failed: " << std::strerror(static_cast<int>(-n));
+        break;
+      }
+      bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+
+  // The bytes of the file `name` as opened by the adapter.
+  std::string contentOf(PosixFileSystem& fs, std::string_view name) {
+    int handle = openOk(fs, name, OpenMode::kExisting, OpenAccess::kReadOnly);
+    if (handle < 0) return "<not opened>";
+    std::string bytes = readAll(handle);
+    EXPECT_EQ(fs.close(handle), 0u);
+    return bytes;
+  }
+  std::string contentOf(std::string_view name) { return contentOf(files, name); }
+
+  TempDirectory dir;
+  PosixFileSystem files{drives(), kAscii};
+};
+
+TEST_F(PosixFileSystemTest, FullPathNameKeepsFullNamesAndPutsOthersOnDriveD) {
+  EXPECT_EQ(files.fullPathName("D:\\Data\\map\\ABC.ari"), "D:\\Data\\map\\ABC.ari");
+  EXPECT_EQ(files.fullPathName("d:\\data\\map\\abc.ari\0\0\0"s), "d:\\data\\map\\abc.ari");
+  EXPECT_EQ(files.fullPathName("abc.ari"), "d:\\abc.ari");
+}
+
+TEST_F(PosixFileSystemTest, OpensAFileByItsExactNameAndReadsItToTheEnd) {
+  dir.makeDirectories("data/map");
+  dir.writeFile("data/map/abc.ari", "1 2 3\r\n4 5 6\r\n");
+  int handle = openOk("d:\\data\\map\\abc.ari");
+  EXPECT_EQ(readAll(handle), "1 2 3\r\n4 5 6\r\n");
+  char byte;
+  EXPECT_EQ(files.read(handle, &byte, 1), 0);
+  EXPECT_EQ(files.close(handle), 0u);
+}
+
+TEST_F(PosixFileSystemTest, ExactBytesWinOverACaseInsensitiveMatch) {
+  dir.writeFile("abc.ari", "exact");
+  dir.writeFile("ABC.ARI", "upper");
+  EXPECT_EQ(contentOf("d:\\abc.ari"), "exact");
+  EXPECT_EQ(contentOf("d:\\ABC.ARI"), "upper");
+  // No exact entry: of the two matches, "ABC.ARI" comes first in byte order.
+  EXPECT_EQ(contentOf("d:\\Abc.Ari"), "upper");
+}
+
+TEST_F(PosixFileSystemTest, EveryComponentIsFoundIgnoringAsciiCaseFirstInByteOrderWinning) {
+  dir.makeDirectories("DATA/Map");
+  dir.writeFile("DATA/Map/aBC.ari", "aBC");
+  dir.writeFile("DATA/Map/Abc.ari", "Abc");
+  dir.writeFile("DATA/Map/abC.ari", "abC");
+  EXPECT_EQ(contentOf("d:\\data\\map\\abc.ari"), "Abc");
+  EXPECT_EQ(contentOf("d:\\data\\MAP\\ABC.ARI"), "Abc");
+  // Opening with creation finds the existing file instead of making another.
+  int handle = openOk("d:\\data\\map\\ABC.ARI", OpenMode::kCreateIfMissing);
+  EXPECT_EQ(readAll(handle), "Abc");
+  EXPECT_EQ(files.close(handle), 0u);
+  EXPECT_EQ(dir.entries("DATA/Map"), (std::set<std::string>{"aBC.ari", "Abc.ari", "abC.ari"}));
+}
+
+TEST_F(PosixFileSystemTest, CreatedFileTakesTheNameExactlyAsGiven) {
+  dir.makeDirectories("Data");
+  int handle = openOk("d:\\DATA\\AbC.aRi", OpenMode::kCreateIfMissing);
+  EXPECT_EQ(files.close(handle), 0u);
+  EXPECT_EQ(dir.entries(), std::set<std::string>{"Data"});
+  EXPECT_EQ(dir.entries("Data"), std::set<std::string>{"AbC.aRi"});
+  EXPECT_EQ(dir.readFile("Data/AbC.aRi"), "");
+}
+
+TEST_F(PosixFileSystemTest, NulByteEndsTheName) {
+  dir.writeFile("abc.ari", "abc");
+  EXPECT_EQ(contentOf("d:\\abc.ari\0*?<|\x01"s), "abc");
+  int handle = openOk("d:\\new.se\0tail"s, OpenMode::kCreateIfMissing);
+  EXPECT_EQ(files.close(handle), 0u);
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"abc.ari", "new.se"}));
+}
+
+struct RefusalCase {
+  const char* what;
+  std::string name;
+  OpenMode mode;
+  OpenRefusal refusal;
+  int systemError = 0;
+};
+
+TEST_F(PosixFileSystemTest, RefusesOpensForTheirReasons) {
+  dir.makeDirectories("data/map");
+  dir.writeFile("plain.txt", "x");
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+  constexpr auto kOld = OpenMode::kExisting;
+  constexpr auto kNew = OpenMode::kCreateIfMissing;
+  const RefusalCase cases[] = {
+      {"missing file", "d:\\data\\map\\abc.ari", kOld, OpenRefusal::kNotFound},
+      {"missing directory", "d:\\data\\nomap\\abc.se", kNew, OpenRefusal::kNotFound},
+      {"file used as a directory", "d:\\plain.txt\\abc", kNew, OpenRefusal::kNotFound},
+      {"file named with a trailing backslash", "d:\\plain.txt\\", kOld, OpenRefusal::kNotFound},
+      {"directory", "d:\\data\\map", kOld, OpenRefusal::kAccessDenied},
+      {"directory with creation", "d:\\data\\map", kNew, OpenRefusal::kAccessDenied},
+      {"directory by trailing backslash", "d:\\data\\", kNew, OpenRefusal::kAccessDenied},
+      {"drive root", "d:\\", kOld, OpenRefusal::kAccessDenied},
+      {"unmapped drive", "e:\\data\\map\\abc.ari", kNew, OpenRefusal::kInvalidDrive},
+      {"no drive", "data\\map\\abc.ari", kNew, OpenRefusal::kInvalidName},
+      {"component too long", "d:\\" + std::string(300, 'a'), kNew, OpenRefusal::kInvalidName},
+      {"path too long", "d:\\" + std::string(5000, 'a'), kNew, OpenRefusal::kInvalidName},
+      {"wildcard", "d:\\data\\map\\*.ari", kNew, OpenRefusal::kInvalidName},
+      {"tab", "d:\\data\\map\\a\tb.ari", kNew, OpenRefusal::kInvalidName},
+      {"symbolic link loop", "d:\\loop", kOld, OpenRefusal::kOther, ELOOP},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (OpenAccess access : {OpenAccess::kReadWrite, OpenAccess::kReadOnly}) {
+      OpenResult result = files.open(c.name, c.mode, access);
+      EXPECT_EQ(result.refusal, c.refusal);
+      EXPECT_EQ(result.systemError, static_cast<uint32_t>(c.systemError));
+      EXPECT_EQ(result.handle, -1);
+    }
+  }
+  // Nothing was created by any refused open.
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"data", "loop", "plain.txt"}));
+  EXPECT_EQ(dir.entries("data/map"), std::set<std::string>{});
+}
+
+TEST_F(PosixFileSystemTest, EveryForbiddenCharacterMakesAnInvalidName) {
+  std::string forbidden = "<>:\"/|?*";
+  for (int b = 0x01; b <= 0x1F; ++b) forbidden += static_cast<char>(b);
+  for (char c : forbidden) {
+    std::string name = "d:\\a"s + c + "b.ari";
+    SCOPED_TRACE(::testing::PrintToString(name));
+    OpenResult result = files.open(name, OpenMode::kCreateIfMissing, OpenAccess::kReadWrite);
+    EXPECT_EQ(result.refusal, OpenRefusal::kInvalidName);
+  }
+  EXPECT_EQ(dir.entries(), std::set<std::string>{});
+}
+
+TEST_F(PosixFileSystemTest, NoDescriptorLeftIsTooManyFiles) {
+  dir.writeFile("abc.ari", "abc");
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The lowest free descriptor becomes the limit, so the next open finds none free.
+  int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  OpenResult result = files.open("d:\\abc.ari", OpenMode::kExisting, OpenAccess::kReadWrite);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(result.refusal, OpenRefusal::kTooManyFiles);
+  EXPECT_EQ(result.systemError, 0u);
+}
+
+TEST_F(PosixFileSystemTest, WriteProtectedFileIsAccessDeniedForWritingOnly) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root may write a file of mode 0444, so no EACCES can be seen";
+  }
+  dir.writeFile("abc.ari", "abc");
+  ASSERT_EQ(chmod((dir / "abc.ari").c_str(), 0444), 0);
+  dir.makeDirectories("locked");
+  ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);
+
+  OpenResult denied = files.open("d:\\abc.ari", OpenMode::kExisting, OpenAccess::kReadWrite);
+  EXPECT_EQ(denied.refusal, OpenRefusal::kAccessDenied);
+  EXPECT_EQ(denied.systemError, 0u);
+  EXPECT_EQ(contentOf("d:\\abc.ari"), "abc");
+
+  OpenResult notCreated =
+      files.open("d:\\locked\\new.xls", OpenMode::kCreateIfMissing, OpenAccess::kReadWrite);
+  EXPECT_EQ(notCreated.refusal, OpenRefusal::kAccessDenied);
+}
+
+TEST_F(PosixFileSystemTest, OpeningWithCreationKeepsOldContentUntilItIsCut) {
+  dir.writeFile("abcari.xls", "old content that is longer\r\n");
+  int handle = openOk("d:\\abcari.xls", OpenMode::kCreateIfMissing);
+  EXPECT_EQ(files.close(handle), 0u);
+  EXPECT_EQ(dir.readFile("abcari.xls"), "old content that is longer\r\n");
+
+  handle = openOk("d:\\abcari.xls", OpenMode::kCreateIfMissing);
+  EXPECT_EQ(files.write(handle, "new\r\n", 5), 0u);
+  EXPECT_EQ(files.truncateAtPosition(handle), 0u);
+  EXPECT_EQ(files.write(handle, "more\r\n", 6), 0u);
+  EXPECT_EQ(files.close(handle), 0u);
+  EXPECT_EQ(dir.readFile("abcari.xls"), "new\r\nmore\r\n");
+}
+
+TEST_F(PosixFileSystemTest, WritesLargeBuffersWhole) {
+  std::string bytes(3 * 1024 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  int handle = openOk("d:\\big.xls", OpenMode::kCreateIfMissing);
+  EXPECT_EQ(files.write(handle, bytes.data(), bytes.size()), 0u);
+  EXPECT_EQ(files.close(handle), 0u);
+  EXPECT_EQ(dir.readFile("big.xls"), bytes);
+}
+
+TEST_F(PosixFileSystemTest, FailedCallsReturnTheirErrno) {
+  dir.writeFile("abc.ari", "abc");
+  int readOnly = openOk("d:\\abc.ari", OpenMode::kExisting, OpenAccess::kReadOnly);
+  EXPECT_EQ(files.write(readOnly, "x", 1), static_cast<uint32_t>(EBADF));
+  EXPECT_NE(files.truncateAtPosition(readOnly), 0u);
+  EXPECT_EQ(files.close(readOnly), 0u);
+  EXPECT_EQ(dir.readFile("abc.ari"), "abc");
+
+  int closed = readOnly;
+  char byte;
+  EXPECT_EQ(files.read(closed, &byte, 1), -static_cast<long>(EBADF));
+  EXPECT_EQ(files.write(closed, "x", 1), static_cast<uint32_t>(EBADF));
+  EXPECT_EQ(files.truncateAtPosition(closed), static_cast<uint32_t>(EBADF));
+  EXPECT_EQ(files.close(closed), static_cast<uint32_t>(EBADF));
+}
+
+TEST_F(PosixFileSystemTest, HandlesAreClosedOnExec) {
+  dir.writeFile("abc.ari", "abc");
+  int handle = openOk("d:\\abc.ari");
+  EXPECT_NE(fcntl(handle, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(files.close(handle), 0u);
+}
+
+// Sharing for reading only: a second open conflicts unless both only read. Open-file-description
+// locks conflict between two opens even within one process.
+TEST_F(PosixFileSystemTest, FileIsSharedForReadingOnly) {
+  struct Case {
+    OpenAccess first;
+    OpenAccess second;
+    bool allowed;
+  };
+  constexpr auto kRw = OpenAccess::kReadWrite;
+  constexpr auto kRo = OpenAccess::kReadOnly;
+  const Case cases[] = {
+      {kRw, kRw, false},
+      {kRw, kRo, false},
+      {kRo, kRw, false},
+      {kRo, kRo, true},
+  };
+  dir.writeFile("abcari.xls", "old");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "first read-only " << (c.first == kRo)
+                                      << ", second read-only " << (c.second == kRo));
+    int held = openOk("d:\\abcari.xls", OpenMode::kCreateIfMissing, c.first);
+    int descriptors = openDescriptorCount();
+    OpenResult second = files.open("d:\\abcari.xls", OpenMode::kCreateIfMissing, c.second);
+    if (c.allowed) {
+      EXPECT_EQ(second.refusal, OpenRefusal::kNone);
+      EXPECT_EQ(files.close(second.handle), 0u);
+    } else {
+      EXPECT_EQ(second.refusal, OpenRefusal::kOther);
+      EXPECT_TRUE(second.systemError == EAGAIN || second.systemError == EACCES)
+          << second.systemError;
+      EXPECT_EQ(second.handle, -1);
+      // The refused open released its descriptor.
+      EXPECT_EQ(openDescriptorCount(), descriptors);
+    }
+    EXPECT_EQ(files.close(held), 0u);
+    // Closing releases the lock.
+    EXPECT_EQ(files.close(openOk("d:\\abcari.xls", OpenMode::kExisting, kRw)), 0u);
+  }
+  EXPECT_EQ(dir.readFile("abcari.xls"), "old");
+}
+
+TEST_F(PosixFileSystemTest, FileUnitReportsAHeldFileAsAnOpenFailureAndADirectoryAsDenied) {
+  dir.makeDirectories("data/map/abc.se");
+  dir.writeFile("data/map/abcari.xls", "held");
+  int held = openOk("d:\\data\\map\\abcari.xls");
+  testing::FakeConsole console;
+  UnitTable units(files, console);
+  auto failureOf = [&](int unit, std::string_view name) {
+    try {
+      units.openUnit(unit, name, OpenStatus::kUnknown);
+    } catch (const FatalIoError& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no failure";
+    return FatalIoError{};
+  };
+
+  FatalIoError heldError = failureOf(kTableUnit, "d:\\data\\map\\abcari.xls   ");
+  EXPECT_EQ(heldError.number, kOpenFailure);
+  EXPECT_TRUE(heldError.systemError == EAGAIN || heldError.systemError == EACCES);
+  EXPECT_EQ(heldError.fileName, "d:\\data\\map\\abcari.xls");
+
+  FatalIoError directoryError = failureOf(kCompanionUnit, "d:\\data\\map\\abc.se");
+  EXPECT_EQ(directoryError.number, kPermissionDenied);
+  EXPECT_EQ(files.close(held), 0u);
+}
+
+// "データ" in code page 932 and in UTF-8.
+#define DATA_CP932 "\x83\x66\x81\x5b\x83\x5e"
+#define DATA_UTF8 "\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf"
+
+TEST_F(PosixFileSystemTest, Utf8HostGetsConvertedNames) {
+  PosixFileSystem utf8(drives(), "UTF-8");
+  int handle = openOk(utf8, "d:\\" DATA_CP932 ".ari", OpenMode::kCreateIfMissing);
+  EXPECT_EQ(utf8.write(handle, "j", 1), 0u);
+  EXPECT_EQ(utf8.close(handle), 0u);
+  // "ソ" is 83 5C: its trail byte does not split the name.
+  handle = openOk(utf8, "d:\\\x83\x5c.se", OpenMode::kCreateIfMissing);
+  EXPECT_EQ(utf8.close(handle), 0u);
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{DATA_UTF8 ".ari", "\xe3\x82\xbd.se"}));
+  // The ASCII part of a converted name is matched ignoring case.
+  EXPECT_EQ(contentOf(utf8, "d:\\" DATA_CP932 ".ARI"), "j");
+}
+
+TEST_F(PosixFileSystemTest, Utf8HostRefusesNamesThatDoNotConvert) {
+  PosixFileSystem utf8(drives(), "UTF-8");
+  for (std::string name : {"d:\\\x85\x40.ari"s, "d:\\abc\x83 x.ari"s, "d:\\\x80\\abc.ari"s}) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    OpenResult result = utf8.open(name, OpenMode::kCreateIfMissing, OpenAccess::kReadWrite);
+    EXPECT_EQ(result.refusal, OpenRefusal::kInvalidName);
+  }
+  EXPECT_EQ(dir.entries(), std::set<std::string>{});
+}
+
+TEST_F(PosixFileSystemTest, CaseIsIgnoredForAsciiLettersOnly) {
+  // Full-width "Ａ" (82 60, U+FF21) and "ａ" (82 81, U+FF41) are different names.
+  PosixFileSystem utf8(drives(), "UTF-8");
+  dir.writeFile("\xef\xbc\xa1.ari", "A");
+  EXPECT_EQ(utf8.open("d:\\\x82\x81.ari", OpenMode::kExisting, OpenAccess::kReadWrite).refusal,
+            OpenRefusal::kNotFound);
+  // Names passed unchanged are code page 932 bytes: "ア" (83 41) is not "ヂ" (83 61), though
+  // their trail bytes are "A" and "a".
+  dir.writeFile("\x83\x61.ari", "di");
+  EXPECT_EQ(files.open("d:\\\x83\x41.ARI", OpenMode::kExisting, OpenAccess::kReadWrite).refusal,
+            OpenRefusal::kNotFound);
+  EXPECT_EQ(contentOf("d:\\\x83\x61.ARI"), "di");
+}
+
+TEST_F(PosixFileSystemTest, AsciiHostGetsTheProgramsBytes) {
+  int handle = openOk("d:\\" DATA_CP932 "\x85\x40.ari", OpenMode::kCreateIfMissing);
+  EXPECT_EQ(files.close(handle), 0u);
+  EXPECT_EQ(dir.entries(), std::set<std::string>{DATA_CP932 "\x85\x40.ari"});
+}
+
+}  // namespace
+}  // namespace ari2xls
