@@ -5,6 +5,7 @@
 #include "datafiles/reduced_table_file.h"
 #include "driver/channel_reduction.h"
 #include "driver/console_texts.h"
+#include "hostfs/code_page_932.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/field_format.h"
 #include "recordio/fixed_text.h"
@@ -76,10 +77,13 @@ void ConversionDriver::convertDataSet() {
 void ConversionDriver::refuseEscapingBaseName() {
   // The base name becomes part of a path: a separator in it would reach outside the data
   // directory, so such a name is refused before any file is touched.
+  // The trail byte of a double-byte character (ソ is 83 5C) is no separator.
   std::string_view typed = state_.names.rawChannelFileName.view().substr(kDataDirectory.size());
-  if (typed.find_first_of("\\/") != std::string_view::npos) {
-    raiseFatalError(kBadFileName, kRawChannelUnit,
-                    std::string(trimBlanksAndNuls(state_.names.rawChannelFileName.view())));
+  for (std::size_t i = 0; i < typed.size(); i += cp932CharacterLength(typed, i)) {
+    if (typed[i] == '\\' || typed[i] == '/') {
+      raiseFatalError(kBadFileName, kRawChannelUnit,
+                      std::string(trimBlanksAndNuls(state_.names.rawChannelFileName.view())));
+    }
   }
 }
 

@@ -1,0 +1,139 @@
+#include "driver/conversion_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/program.h"
+#include "recordio/unit_table.h"
+#include "support/fake_console.h"
+#include "support/memory_file_system.h"
+
+namespace ari2xls {
+namespace {
+
+using testing::ConsoleClosed;
+using testing::FakeConsole;
+using testing::MemoryFileSystem;
+
+const std::string kDir = "d:\\data\\map\\";
+
+// 132 values: four header words, then channel i of the first series is 100 + i and of the
+// second 300 + 2i.
+std::string rawChannelFile(const std::string& header = "1 2 3 4") {
+  std::string text = header + "\n";
+  for (int series = 1; series <= 2; ++series) {
+    for (int i = 1; i <= 64; ++i) {
+      text += std::to_string(series == 1 ? 100 + i : 300 + 2 * i);
+      text += i % 8 == 0 ? "\n" : " ";
+    }
+  }
+  return text;
+}
+
+class ConversionDriverTest : public ::testing::Test {
+ protected:
+  // Runs the program over the typed lines; returns the run's status.
+  int run(std::vector<std::string> typed) {
+    console = std::make_unique<FakeConsole>(std::move(typed));
+    UnitTable units(files, *console);
+    try {
+      runProgram(*console, units);
+    } catch (const ConsoleClosed& closed) {
+      EXPECT_EQ(files.openCount, 0) << "every unit is closed at the end";
+      return closed.status;
+    }
+    ADD_FAILURE() << "the run did not end";
+    return -1;
+  }
+  std::string diagnostic() const {
+    for (const std::string& box : console->boxes) {
+      std::size_t at = box.find("kovan: severe");
+      if (at != std::string::npos) return box.substr(at, box.find("\r\n", at) - at);
+    }
+    return "";
+  }
+
+  MemoryFileSystem files;
+  std::unique_ptr<FakeConsole> console;
+};
+
+TEST_F(ConversionDriverTest, HeaderWordsComeFromBothFiles) {
+  files.files[kDir + "abc.ari"].bytes = rawChannelFile();
+  files.files[kDir + "abc.se"].bytes = "   11   22   33   44\r\n";
+  EXPECT_EQ(run({"abc", "0"}), 0);
+  ASSERT_EQ(console->lines.size(), 11u);
+  EXPECT_EQ(console->lines[8], "      1     22      2      3");
+  EXPECT_EQ(files.files[kDir + "abcari.xls"].bytes.size(), 2055u);
+}
+
+TEST_F(ConversionDriverTest, NullFirstValueKeepsTheCompanionWord) {
+  files.files[kDir + "abc.ari"].bytes = rawChannelFile(", 2 3 4");
+  files.files[kDir + "abc.se"].bytes = "   11   22   33   44";
+  EXPECT_EQ(run({"abc", "0"}), 0);
+  EXPECT_EQ(console->lines[8], "     11     22      2      3");
+}
+
+TEST_F(ConversionDriverTest, SecondCycleClearsChannelsButKeepsHeaderWords) {
+  files.files[kDir + "abc.ari"].bytes = rawChannelFile();
+  files.files[kDir + "abc.se"].bytes = "   11   22   33   44";
+  // def leaves H1 and the first channel of the first series unchanged through null values.
+  std::string def = rawChannelFile(", 7 8 9");
+  def.replace(def.find("101 "), 4, ", ");
+  files.files[kDir + "def.ari"].bytes = def;
+  files.files[kDir + "def.se"].bytes = "     ";
+  EXPECT_EQ(run({"abc", "1", "def", "0"}), 0);
+  ASSERT_EQ(console->lines.size(), 18u) << "the banner is written once";
+  EXPECT_EQ(console->lines[15], "      0      0      7      8");
+  // Channel 1 of def's first series is 0.0, not abc's 101: the minimum is 0.
+  const std::string& table = files.files[kDir + "defari.xls"].bytes;
+  EXPECT_EQ(table.substr(5, 11), "         0\t");
+  EXPECT_EQ(table.substr(16, 11), "       102\t");
+}
+
+TEST_F(ConversionDriverTest, AnswersGoOnOrEnd) {
+  files.files[kDir + "abc.ari"].bytes = rawChannelFile();
+  files.files[kDir + "abc.se"].bytes = "1";
+  for (const char* goOn : {"1", "2", "-1", "100"}) {
+    EXPECT_EQ(run({"abc", goOn, "abc", "0"}), 0) << goOn;
+    EXPECT_EQ(console->lines.size(), 18u) << goOn;
+  }
+  for (const char* end : {"0", "", "   "}) {
+    EXPECT_EQ(run({"abc", end}), 0) << end;
+    EXPECT_EQ(console->lines.size(), 11u) << end;
+  }
+  EXPECT_EQ(run({"abc", "y"}), 1);
+  EXPECT_EQ(diagnostic(), "kovan: severe (64): input conversion error, unit -3, file CONIN$");
+}
+
+TEST_F(ConversionDriverTest, BaseNameWithASeparatorIsRefusedBeforeAnyFileIsTouched) {
+  // Unquoted, a slash would end the name; quoted it reaches the field.
+  for (auto [typed, name] : {std::pair{"..\\x", "..\\x"}, {"'a/b'", "a/b"}}) {
+    EXPECT_EQ(run({typed}), 1);
+    EXPECT_EQ(diagnostic(), "kovan: severe (43): file name specification error, unit 8, file " +
+                                kDir + name + ".ari");
+    EXPECT_TRUE(files.files.empty());
+  }
+}
+
+TEST_F(ConversionDriverTest, DoubleByteCharacterEndingInBackslashByteIsNoSeparator) {
+  const std::string so = "\x83\x5c";  // ソ
+  files.files[kDir + so + ".ari"].bytes = rawChannelFile();
+  files.files[kDir + so + ".se"].bytes = "1";
+  EXPECT_EQ(run({so, "0"}), 0) << diagnostic();
+  EXPECT_EQ(files.files[kDir + so + "ari.xls"].bytes.size(), 2055u);
+}
+
+TEST_F(ConversionDriverTest, MissingCompanionFileIsCreatedEmpty) {
+  files.files[kDir + "abc.ari"].bytes = rawChannelFile();
+  EXPECT_EQ(run({"abc"}), 1);
+  EXPECT_EQ(diagnostic(),
+            "kovan: severe (24): end-of-file during read, unit 9, file " + kDir + "abc.se");
+  EXPECT_EQ(console->lines.size(), 7u) << "both reading lines are written before the failure";
+  ASSERT_TRUE(files.files.count(kDir + "abc.se"));
+  EXPECT_EQ(files.files[kDir + "abc.se"].bytes, "");
+}
+
+}  // namespace
+}  // namespace ari2xls

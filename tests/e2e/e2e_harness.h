@@ -1,0 +1,136 @@
+#ifndef ARI2XLS_TESTS_E2E_E2E_HARNESS_H_
+#define ARI2XLS_TESTS_E2E_E2E_HARNESS_H_
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+/// The longest a single run of the converter may take before it is killed and the test fails.
+inline constexpr std::chrono::milliseconds kRunTimeout{10000};
+
+/// What one run of the converter wrote and how its process ended.
+struct RunResult {
+  std::string out;        ///< every byte written to stdout
+  std::string err;        ///< every byte written to stderr
+  bool exited = false;    ///< ended by exit()
+  int exitStatus = -1;    ///< the status when exited
+  int termSignal = 0;     ///< the signal it died of, 0 if none
+  bool timedOut = false;  ///< killed by the harness at the time limit
+};
+
+/// "exit N", "signal N" or "timeout": how the process ended, for readable assertions.
+std::string describeEnd(const RunResult& result);
+
+/// A started process whose stdin, stdout and stderr are pipes held by the test.
+class ChildProcess {
+ public:
+  /// Starts argv[0] with exactly `environment` in `workingDirectory`.
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+               const std::string& workingDirectory);
+  /// Kills the child if it still runs.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  /// Queues bytes for the child's stdin; they are written while the pipes are pumped.
+  void sendInput(std::string_view bytes);
+  /// Closes the child's stdin once the queued bytes are written.
+  void closeInput();
+  /// Pumps the pipes until stdout holds `needle`; false if the limit passed or the child ended.
+  bool waitForStdout(std::string_view needle, std::chrono::milliseconds limit);
+  /// Pumps the pipes for `duration`; true if the process is still running afterwards.
+  bool stillRunningAfter(std::chrono::milliseconds duration);
+  /// Sends a signal to the child.
+  void sendSignal(int signalNumber);
+  /// Pumps until the child has ended, killing it (and failing the test) at the limit.
+  RunResult finish(std::chrono::milliseconds limit = kRunTimeout);
+  /// What stdout holds so far.
+  const std::string& outSoFar() const { return out_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  /// Moves bytes through the pipes until `done` holds, the child ended and its pipes closed,
+  /// or the deadline passes.
+  template <typename Done>
+  void pump(Clock::time_point deadline, Done done);
+  /// Reaps the child if it has ended.
+  void reap(bool block);
+  /// Closes the child's stdin end.
+  void closeInputNow();
+
+  pid_t pid_ = -1;                      ///< the child, -1 if none
+  int inFd_ = -1;                       ///< our end of its stdin
+  int outFd_ = -1;                      ///< our end of its stdout
+  int errFd_ = -1;                      ///< our end of its stderr
+  std::string pendingInput_;            ///< bytes not yet written to its stdin
+  bool closeInputWhenWritten_ = false;  ///< close stdin once pendingInput_ is written
+  bool ended_ = false;                  ///< the child has been reaped
+  int waitStatus_ = 0;                  ///< its wait status once reaped
+  std::string out_;                     ///< stdout so far
+  std::string err_;                     ///< stderr so far
+};
+
+/// How to start the converter for one run.
+struct RunOptions {
+  std::vector<std::string> args{};                  ///< command-line arguments after the program
+  bool driveFromEnvironment = true;                 ///< set ARI2XLS_DRIVE_D to the drive root
+  std::optional<std::string> driveEnvironment{};    ///< a different ARI2XLS_DRIVE_D value
+  bool unprivileged = false;                        ///< run as an unprivileged user
+  std::chrono::milliseconds timeout = kRunTimeout;  ///< time limit of the run
+};
+
+/// A temporary drive root with data/map/ in it, torn down after the test, and runs of the
+/// converter against it.
+class E2eTest : public ::testing::Test {
+ protected:
+  /// Makes the temporary tree.
+  void SetUp() override;
+  /// Removes the temporary tree.
+  void TearDown() override;
+
+  /// The host directory that drive d: stands for.
+  const std::string& driveRoot() const { return driveRoot_; }
+  /// The host directory of d:\data\map\.
+  std::string mapDir() const { return driveRoot_ + "/data/map"; }
+  /// The host path of a file in d:\data\map\.
+  std::string mapPath(const std::string& name) const { return mapDir() + "/" + name; }
+  /// An empty directory outside the drive root, the converter's working directory.
+  const std::string& workingDirectory() const { return workingDirectory_; }
+
+  /// Writes a file in d:\data\map\ with exactly these bytes and the given permissions.
+  void writeMapFile(const std::string& name, const std::string& bytes, mode_t mode = 0644) const;
+  /// Writes a file at a path relative to the drive root.
+  void writeDriveFile(const std::string& relativePath, const std::string& bytes) const;
+  /// The bytes of a file in d:\data\map\, or nothing if it cannot be read.
+  std::optional<std::string> readMapFile(const std::string& name) const;
+  /// The names in d:\data\map\, sorted; empty if the directory is missing.
+  std::vector<std::string> mapDirNames() const;
+  /// Every entry under the drive root with its kind and content, for "nothing touched" checks.
+  std::map<std::string, std::string> snapshotDrive() const;
+
+  /// Why an unprivileged run is impossible here, or nothing if it is possible.
+  std::optional<std::string> unprivilegedRunUnavailable() const;
+
+  /// Runs the converter with `input` as the whole of stdin (closed after it).
+  RunResult run(const std::string& input, const RunOptions& options = {}) const;
+  /// Starts the converter with stdin left open, for interactive tests.
+  std::unique_ptr<ChildProcess> start(const RunOptions& options = {}) const;
+
+ private:
+  std::string base_;              ///< the temporary directory holding everything
+  std::string driveRoot_;         ///< drive d:
+  std::string workingDirectory_;  ///< the converter's working directory
+};
+
+}  // namespace e2e
+
+#endif  // ARI2XLS_TESTS_E2E_E2E_HARNESS_H_

@@ -1,0 +1,50 @@
+#ifndef ARI2XLS_TESTS_E2E_EXPECTED_CONSOLE_H_
+#define ARI2XLS_TESTS_E2E_EXPECTED_CONSOLE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace e2e {
+
+/// The bytes written as pairs of hexadecimal digits, blanks between pairs allowed.
+std::string bytesFromHex(std::string_view hex);
+
+/// The four banner lines on stdout, each ending in LF.
+std::string bannerLines();
+/// The name prompt line on stdout.
+std::string namePromptLine();
+
+/// "d:\data\map\" + base + ".ari", blank-padded to 33 bytes.
+std::string rawChannelFileName(const std::string& base);
+/// "d:\data\map\" + base + ".se", blank-padded to 32 bytes.
+std::string companionFileName(const std::string& base);
+/// "d:\data\map\" + base + "ari.xls", blank-padded to 33 bytes.
+std::string tableFileName(const std::string& base);
+
+/// The progress line before the first reading of the raw channel file.
+std::string firstReadingLine(const std::string& base);
+/// The progress line before the reading of the companion file.
+std::string companionReadingLine(const std::string& base);
+/// The progress line before the second reading of the raw channel file.
+std::string secondReadingLine(const std::string& base);
+/// The line of header words H1, H5, H2, H3 in fields of 7 positions.
+std::string headerWordsLine(int16_t h1, int16_t h5, int16_t h2, int16_t h3);
+/// The progress line before the table file is written.
+std::string tableWritingLine(const std::string& base);
+/// The continue prompt line.
+std::string continuePromptLine();
+
+/// The header words as the console shows them.
+struct ShownHeaderWords {
+  int16_t h1, h5, h2, h3;  ///< in the order of the console line
+};
+/// Everything one successful cycle writes: the name prompt to the continue prompt.
+std::string cycleLines(const std::string& base, ShownHeaderWords words);
+
+/// The end-of-run question on stderr for the given exit code.
+std::string endOfRunQuestion(int exitCode);
+
+}  // namespace e2e
+
+#endif  // ARI2XLS_TESTS_E2E_EXPECTED_CONSOLE_H_

@@ -1,0 +1,105 @@
+// The file system's refusals as a user meets them: write-protected files, a full device and a
+// table file that another process holds.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "e2e/data_set.h"
+#include "e2e/e2e_harness.h"
+#include "e2e/expected_console.h"
+#include "e2e/message_boxes.h"
+
+namespace e2e {
+namespace {
+
+/// The diagnostic line of a failure on the table file of base abc.
+std::string tableFileDiagnostic(int number, const std::string& message) {
+  return "kovan: severe (" + std::to_string(number) + "): " + message +
+         ", unit 10, file d:\\data\\map\\abcari.xls";
+}
+
+/// stdout of a run that fails while the table file of abc is written.
+std::string stdoutUpToTableFile() {
+  std::string cycle = cycleLines("abc", {1, 22, 2, 3});
+  return bannerLines() + cycle.substr(0, cycle.size() - continuePromptLine().size());
+}
+
+/// A drive holding the worked example's data set.
+class FileRefusalTest : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    writeMapFile("abc.ari", set_.rawChannelFileText(), 0444);
+    writeMapFile("abc.se", set_.companionFileText(), 0444);
+  }
+  /// The data set in d:\data\map\.
+  const DataSet set_ = workedExampleDataSet();
+};
+
+TEST_F(FileRefusalTest, WriteProtectedDataFilesAreReadNormally) {
+  if (auto reason = unprivilegedRunUnavailable()) GTEST_SKIP() << *reason;
+
+  RunResult result = run("abc\n0\n", {.unprivileged = true});
+
+  EXPECT_EQ(result.out, bannerLines() + cycleLines("abc", {1, 22, 2, 3}));
+  EXPECT_EQ(result.err, endOfRunQuestion(0));
+  EXPECT_EQ(describeEnd(result), "exit 0");
+  EXPECT_EQ(readMapFile("abcari.xls"), set_.expectedTableFile());
+}
+
+TEST_F(FileRefusalTest, WriteProtectedTableFileIsRefusedAndKeepsItsContent) {
+  if (auto reason = unprivilegedRunUnavailable()) GTEST_SKIP() << *reason;
+  const std::string old = "an older table\r\n";
+  writeMapFile("abcari.xls", old, 0444);
+
+  RunResult result = run("abc\n0\n", {.unprivileged = true});
+
+  EXPECT_EQ(result.out, stdoutUpToTableFile());
+  EXPECT_TRUE(showsFatalError(result.err,
+                              {.diagnostic = tableFileDiagnostic(47, "write to READONLY file")}));
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(readMapFile("abcari.xls"), old);
+}
+
+TEST_F(FileRefusalTest, FullDeviceShowsTheSystemErrorFirst) {
+  ASSERT_EQ(symlink("/dev/full", mapPath("abcari.xls").c_str()), 0) << std::strerror(errno);
+
+  RunResult result = run("abc\n0\n");
+
+  EXPECT_EQ(result.out, stdoutUpToTableFile());
+  EXPECT_TRUE(
+      showsFatalError(result.err, {.diagnostic = tableFileDiagnostic(38, "error during write"),
+                                   .systemMessages = {std::strerror(ENOSPC)}}));
+  EXPECT_EQ(std::string(std::strerror(ENOSPC)), "No space left on device");
+  EXPECT_EQ(describeEnd(result), "exit 1");
+}
+
+TEST_F(FileRefusalTest, TableFileLockedByAnotherProcessIsAnOpenFailure) {
+  const std::string old = "held by another program\r\n";
+  writeMapFile("abcari.xls", old);
+  int fd = open(mapPath("abcari.xls").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0) << std::strerror(errno);
+
+  RunResult result = run("abc\n0\n");
+  close(fd);
+
+  EXPECT_EQ(result.out, stdoutUpToTableFile());
+  EXPECT_TRUE(showsFatalError(result.err,
+                              {.diagnostic = tableFileDiagnostic(30, "open failure"),
+                               .systemMessages = {std::strerror(EAGAIN), std::strerror(EACCES)}}));
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(readMapFile("abcari.xls"), old);
+}
+
+}  // namespace
+}  // namespace e2e

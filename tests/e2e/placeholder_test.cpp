@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-
-TEST(Placeholder, BinaryIsBuilt) { SUCCEED() << ARI2XLS_BINARY; }
