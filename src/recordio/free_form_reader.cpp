@@ -1,14 +1,350 @@
 #include "recordio/free_form_reader.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string_view>
+
+#include "recordio/fatal_io_error.h"
+#include "recordio/fixed_text.h"
+#include "recordio/real_token.h"
+#include "recordio/unit_table.h"
 
 namespace ari2xls {
+namespace {
 
-// Placeholder until the reader is built.
-void FreeFormReader::startStatement(int) { std::abort(); }
-void FreeFormReader::readInt16(int16_t&) { std::abort(); }
-void FreeFormReader::readReal32(float&) { std::abort(); }
-void FreeFormReader::readText(std::span<char>) { std::abort(); }
-void FreeFormReader::finishStatement() { std::abort(); }
+constexpr int kEnd = FileUnit::kEndOfRecord;
+// Integer tokens are accumulated up to this magnitude; anything larger is out of every range.
+constexpr int64_t kIntegerSaturation = 1'000'000'000'000LL;
+constexpr int64_t kMaxRepeatCount = 2147483647;
+
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isSign(int c) { return c == '+' || c == '-'; }
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool isQuote(int c) { return c == '\'' || c == '"'; }
+bool isLogicalLetter(int c) { return c == 'T' || c == 't' || c == 'F' || c == 'f'; }
+bool isExponentLetter(int c) {
+  return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+}
+
+// Where numeric and logical tokens end (an asterisk also ends a numeric token, see there).
+bool endsToken(int c) { return c == kEnd || isBlank(c) || c == ',' || c == '/' || c == ')'; }
+// Where unquoted text ends.
+bool endsUnquoted(int c) { return c == kEnd || isBlank(c) || c == ',' || c == '/' || c == '\0'; }
+
+// The character rules of a numeric token, checked one character at a time as it is read.
+class NumericTokenRules {
+ public:
+  // Takes the next character; false when it breaks the rules.
+  bool accept(int c) {
+    if (isDigit(c)) {
+      digitSinceSign_ = true;
+    } else if (isSign(c)) {
+      if (signSeen_ && !digitSinceSign_) return false;
+      signSeen_ = true;
+      digitSinceSign_ = false;
+    } else if (c == '.') {
+      if (period_) return false;
+      period_ = true;
+    } else if (isExponentLetter(c)) {
+      if (letter_ || !digitSinceSign_) return false;
+      letter_ = true;
+    } else {
+      return false;
+    }
+    return true;
+  }
+  // Whether the token may end here: it needs a digit after its last sign.
+  bool complete() const { return digitSinceSign_; }
+  // Whether the token is an integer token rather than a real one.
+  bool integer() const { return !period_ && !letter_; }
+
+ private:
+  bool signSeen_ = false;
+  bool digitSinceSign_ = false;
+  bool period_ = false;
+  bool letter_ = false;
+};
+
+// The value of an optional sign followed by decimal digits, its magnitude capped at
+// kIntegerSaturation; empty for any other form.
+std::optional<int64_t> integerTokenValue(std::string_view token) {
+  bool negative = false;
+  if (!token.empty() && isSign(token.front())) {
+    negative = token.front() == '-';
+    token.remove_prefix(1);
+  }
+  if (token.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (char c : token) {
+    if (!isDigit(c)) return std::nullopt;
+    value = std::min(value * 10 + (c - '0'), kIntegerSaturation);
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+void FreeFormReader::startStatement(int unit) {
+  unit_ = &units_.unit(unit);
+  hold_.emplace(*unit_);
+  newRecord_ = commaSeen_ = slash_ = false;
+  repeatLeft_ = 0;
+  kind_ = ValueKind::kNull;
+  try {
+    token_.reserve(kMaxTextLength + 1);
+  } catch (const std::bad_alloc&) {
+    raiseFatalError(kNoMemory);
+  }
+  nextRecord();
+}
+
+void FreeFormReader::finishStatement() {
+  // The rest of the record stays unread: the unit passes over it when it next fetches a record.
+  hold_.reset();
+  unit_ = nullptr;
+}
+
+void FreeFormReader::readInt16(int16_t& item) {
+  if (takeValue(ItemKind::kNumber)) item = int16Value();
+  endItem();
+}
+
+void FreeFormReader::readReal32(float& item) {
+  if (takeValue(ItemKind::kNumber)) item = real32Value();
+  endItem();
+}
+
+void FreeFormReader::readText(std::span<char> field) {
+  if (takeValue(ItemKind::kText)) storeText(field);
+  endItem();
+}
+
+bool FreeFormReader::takeValue(ItemKind item) {
+  if (slash_) return false;
+  if (repeatLeft_ > 0) {
+    --repeatLeft_;
+  } else {
+    searchValue(item);
+  }
+  return kind_ != ValueKind::kNull;
+}
+
+void FreeFormReader::consume(int c) {
+  previous_ = c;
+  if (c != ' ' && c != '\t') previousNonBlank_ = c;
+  unit_->skipByte();
+}
+
+void FreeFormReader::nextRecord() {
+  unit_->readRecord();
+  newRecord_ = true;
+  previous_ = previousNonBlank_ = 0;
+}
+
+void FreeFormReader::appendToken(int c) {
+  try {
+    token_.push_back(static_cast<char>(c));
+  } catch (const std::bad_alloc&) {
+    unit_->fail(kRecordTooLong);
+  }
+}
+
+void FreeFormReader::searchValue(ItemKind item) {
+  commaSeen_ = false;
+  int c;
+  for (;;) {
+    c = unit_->peekByte();
+    if (c == kEnd) {
+      nextRecord();
+    } else if (isBlank(c)) {
+      consume(c);
+    } else if (c == ',') {
+      // A comma is a null value unless it is the one separator after the value before it.
+      bool null = newRecord_ || commaSeen_ || previous_ == ',' || previous_ == '*' ||
+                  previousNonBlank_ == ',';
+      consume(c);
+      if (null) {
+        kind_ = ValueKind::kNull;
+        return;
+      }
+      commaSeen_ = true;
+    } else {
+      break;
+    }
+  }
+  if (c == '/') {
+    slash_ = true;
+    kind_ = ValueKind::kNull;
+    return;
+  }
+  if (item == ItemKind::kText) {
+    readTextValue();
+  } else {
+    readNumberValue(false);
+  }
+}
+
+void FreeFormReader::readNumberValue(bool afterRepeat) {
+  int c = unit_->peekByte();
+  if (isQuote(c)) {
+    readQuoted(c);
+    return;
+  }
+  if (isLogicalLetter(c)) {
+    readLogical();
+    return;
+  }
+  token_.clear();
+  NumericTokenRules rules;
+  if (c == '.') {
+    consume(c);
+    if (isLogicalLetter(unit_->peekByte())) {
+      readLogical();
+      return;
+    }
+    rules.accept(c);
+    appendToken(c);
+  }
+  for (;;) {
+    c = unit_->peekByte();
+    if (endsToken(c)) break;
+    if (c == '*') {
+      consume(c);
+      if (token_.empty() || !rules.complete() || afterRepeat) unit_->fail(kSyntaxError);
+      startRepeat(ItemKind::kNumber);
+      return;
+    }
+    if (!rules.accept(c)) unit_->fail(kSyntaxError);
+    appendToken(c);
+    consume(c);
+  }
+  if (!rules.complete()) unit_->fail(kSyntaxError);
+  integerToken_ = rules.integer();
+  kind_ = ValueKind::kNumeric;
+}
+
+void FreeFormReader::readTextValue() {
+  int c = unit_->peekByte();
+  if (isQuote(c)) {
+    readQuoted(c);
+    return;
+  }
+  token_.clear();
+  // A run of digits is a repeat count when an asterisk follows it, else the start of the text.
+  for (; isDigit(c); c = unit_->peekByte()) {
+    appendToken(c);
+    consume(c);
+  }
+  if (c == '*' && !token_.empty()) {
+    consume(c);
+    startRepeat(ItemKind::kText);
+    return;
+  }
+  if (token_.size() > kMaxTextLength) unit_->fail(kSyntaxError);
+  readUnquoted();
+}
+
+void FreeFormReader::startRepeat(ItemKind item) {
+  std::optional<int64_t> count = integerTokenValue(token_);
+  if (!count || *count < 1 || *count > kMaxRepeatCount) unit_->fail(kConversionError);
+  int c = unit_->peekByte();
+  if (c == '/') {
+    // r*/ ends the values like a slash alone.
+    slash_ = true;
+    kind_ = ValueKind::kNull;
+    return;
+  }
+  if (c == ' ' || c == '\t' || c == ',') {
+    consume(c);
+    kind_ = ValueKind::kNull;
+  } else if (c == kEnd) {
+    kind_ = ValueKind::kNull;
+  } else if (item == ItemKind::kNumber) {
+    readNumberValue(true);
+  } else if (isQuote(c)) {
+    readQuoted(c);
+  } else {
+    // After a repeat count a text value must be quoted.
+    unit_->fail(kSyntaxError);
+  }
+  repeatLeft_ = *count - 1;
+}
+
+void FreeFormReader::readQuoted(int delimiter) {
+  consume(delimiter);
+  token_.clear();
+  for (;;) {
+    int c = unit_->peekByte();
+    if (c == kEnd) {
+      // The text goes on in the next record; the line end adds nothing to it.
+      nextRecord();
+      continue;
+    }
+    consume(c);
+    if (c == delimiter) {
+      if (unit_->peekByte() != delimiter) break;
+      consume(c);
+    }
+    if (token_.size() >= kMaxTextLength) unit_->fail(kSyntaxError);
+    appendToken(c);
+  }
+  kind_ = ValueKind::kQuoted;
+}
+
+void FreeFormReader::readUnquoted() {
+  int c = unit_->peekByte();
+  if (token_.empty()) {
+    // The first byte belongs to the value whatever it is; the search stopped at it.
+    appendToken(c);
+    consume(c);
+    c = unit_->peekByte();
+  }
+  for (; !endsUnquoted(c); c = unit_->peekByte()) {
+    if (token_.size() >= kMaxTextLength) unit_->fail(kSyntaxError);
+    appendToken(c);
+    consume(c);
+  }
+  kind_ = ValueKind::kUnquoted;
+}
+
+void FreeFormReader::readLogical() {
+  int c = unit_->peekByte();
+  logical_ = c == 'T' || c == 't';
+  // Only the first letter counts; the rest of the token is passed over.
+  for (; !endsToken(c); c = unit_->peekByte()) consume(c);
+  kind_ = ValueKind::kLogical;
+}
+
+int16_t FreeFormReader::int16Value() const {
+  if (kind_ == ValueKind::kLogical) return logical_ ? -1 : 0;
+  if (kind_ != ValueKind::kNumeric) unit_->fail(kConversionError);
+  if (integerToken_) {
+    std::optional<int64_t> value = integerTokenValue(token_);
+    if (!value || *value < INT16_MIN || *value > INT16_MAX) unit_->fail(kConversionError);
+    return static_cast<int16_t>(*value);
+  }
+  // A real token is truncated toward zero and must then fit.
+  std::optional<double> value = realTokenToDouble(token_);
+  if (!value) unit_->fail(kConversionError);
+  double whole = std::trunc(*value);
+  if (!(whole >= INT16_MIN && whole <= INT16_MAX)) unit_->fail(kConversionError);
+  return static_cast<int16_t>(whole);
+}
+
+float FreeFormReader::real32Value() const {
+  if (kind_ == ValueKind::kLogical) return logical_ ? -1.0f : 0.0f;
+  if (kind_ != ValueKind::kNumeric) unit_->fail(kConversionError);
+  std::optional<float> value = realTokenToFloat(token_);
+  if (!value) unit_->fail(kConversionError);
+  return *value;
+}
+
+void FreeFormReader::storeText(std::span<char> field) const {
+  // Only a repeated value can be numeric or logical here: a text value must be quoted after a
+  // repeat count.
+  if (kind_ != ValueKind::kQuoted && kind_ != ValueKind::kUnquoted) unit_->fail(kSyntaxError);
+  assignText(field, {token_});
+}
 
 }  // namespace ari2xls

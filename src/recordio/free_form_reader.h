@@ -35,10 +35,59 @@ class FreeFormReader {
   void finishStatement();
 
  private:
+  /// What the last value search found; a slash counts as null.
+  enum class ValueKind { kNull, kNumeric, kLogical, kQuoted, kUnquoted };
+  /// The kind of item a value is looked for: only text items take unquoted text.
+  enum class ItemKind { kNumber, kText };
+
+  /// Finds the value for the next item, from a pending repeat or from the input; false when
+  /// the item keeps its value.
+  bool takeValue(ItemKind item);
+  /// Marks the current item as dealt with.
+  void endItem() { newRecord_ = false; }
+  /// Skips separators and null values up to the next value and reads it.
+  void searchValue(ItemKind item);
+  /// Reads a value for a number item: quoted text, a logical token or a numeric token.
+  void readNumberValue(bool afterRepeat);
+  /// Reads a value for a text item: quoted text, a repeat count or unquoted text.
+  void readTextValue();
+  /// Reads what follows the asterisk of the repeat count held in token_.
+  void startRepeat(ItemKind item);
+  /// Reads a quoted text whose delimiter is the next byte.
+  void readQuoted(int delimiter);
+  /// Reads the rest of an unquoted text whose first bytes token_ may already hold.
+  void readUnquoted();
+  /// Reads a logical token from its letter on.
+  void readLogical();
+  /// Consumes the byte `c` just peeked, remembering it for the comma rule.
+  void consume(int c);
+  /// Fetches the next record; the source's end is error 24.
+  void nextRecord();
+  /// Appends a byte to token_; a buffer that cannot grow is error 22.
+  void appendToken(int c);
+
+  /// The current value converted for a 16-bit integer item.
+  int16_t int16Value() const;
+  /// The current value converted for a single-precision item.
+  float real32Value() const;
+  /// Copies the current value into a text field, blank-padded or cut.
+  void storeText(std::span<char> field) const;
+
   UnitTable& units_;
   FileUnit* unit_ = nullptr;
   std::optional<StatementHold> hold_;
-  // Further statement state (flags, pending repeat, value buffer) is the implementation's.
+
+  bool newRecord_ = false;    // a record was fetched since the last item was dealt with
+  bool commaSeen_ = false;    // the value search passed a separating comma
+  bool slash_ = false;        // a slash ended the statement's values
+  int previous_ = 0;          // the byte before the current one in this record, 0 at its start
+  int previousNonBlank_ = 0;  // the nearest such byte that is not a blank or tab
+
+  int64_t repeatLeft_ = 0;  // copies of the current value still to hand out
+  ValueKind kind_ = ValueKind::kNull;
+  bool integerToken_ = false;  // a numeric token without period and exponent letter
+  bool logical_ = false;       // the value of a logical token
+  std::string token_;          // the bytes of a numeric token or a text value
 };
 
 }  // namespace ari2xls
