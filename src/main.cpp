@@ -1,6 +1,5 @@
 // ari2xls: the command line, the host adapters, and the start of the run.
 
-#include <langinfo.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -13,6 +12,7 @@
 #include "console/terminal_console.h"
 #include "driver/program.h"
 #include "hostfs/drive_map.h"
+#include "hostfs/name_charset.h"
 #include "hostfs/posix_file_system.h"
 #include "recordio/unit_table.h"
 
@@ -86,8 +86,7 @@ int main(int argc, char** argv) {
   }
   drives.addFromEnvironment();
 
-  const char* codeset = nl_langinfo(CODESET);
-  std::string hostCodeset = codeset != nullptr ? codeset : "";
+  std::string hostCodeset = ari2xls::localeCodeset();
 
   ari2xls::TerminalConsoleSetup setup;
   setup.programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";

@@ -59,11 +59,20 @@ CharsetConverter::~CharsetConverter() {
   if (fromHost_ != kNoConversion) iconv_close(fromHost_);
 }
 
-std::string CharsetConverter::toHost(std::string_view text) { return convert(toHost_, text); }
+std::string CharsetConverter::toHost(std::string_view text) {
+  return *convert(toHost_, text, false);
+}
 
-std::string CharsetConverter::fromHost(std::string_view text) { return convert(fromHost_, text); }
+std::string CharsetConverter::fromHost(std::string_view text) {
+  return *convert(fromHost_, text, false);
+}
 
-std::string CharsetConverter::convert(iconv_t descriptor, std::string_view text) {
+std::optional<std::string> CharsetConverter::toHostExactly(std::string_view text) {
+  return convert(toHost_, text, true);
+}
+
+std::optional<std::string> CharsetConverter::convert(iconv_t descriptor, std::string_view text,
+                                                     bool exactly) {
   if (descriptor == kNoConversion) return std::string(text);
   std::lock_guard<std::mutex> lock(mutex_);
   std::string result;
@@ -78,6 +87,7 @@ std::string CharsetConverter::convert(iconv_t descriptor, std::string_view text)
     std::size_t done = iconv(descriptor, &in, &inLeft, &out, &outLeft);
     result.append(chunk, static_cast<std::size_t>(out - chunk));
     if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      if (exactly) return std::nullopt;
       // EILSEQ or EINVAL: the byte does not start a sequence that converts. It is shown as it
       // is, and the conversion starts afresh behind it.
       result.push_back(*in);
@@ -89,7 +99,10 @@ std::string CharsetConverter::convert(iconv_t descriptor, std::string_view text)
   // A set with shift states may need to return to its initial state at the end.
   char* out = chunk;
   std::size_t outLeft = sizeof chunk;
-  iconv(descriptor, nullptr, nullptr, &out, &outLeft);
+  if (iconv(descriptor, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1) &&
+      exactly) {
+    return std::nullopt;
+  }
   result.append(chunk, static_cast<std::size_t>(out - chunk));
   return result;
 }

@@ -4,14 +4,15 @@
 #include <iconv.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace ari2xls {
 
-/// Converts console texts between the program's code page 932 bytes and the host's character
-/// set. Where the host set is ASCII, code page 932 itself or unknown, bytes pass unchanged; a
-/// byte that does not convert always passes unchanged.
+/// Converts texts between the program's code page 932 bytes and the host's character set: the
+/// console's lines and the file system's names. Where the host set is ASCII, code page 932 itself
+/// or unknown, bytes pass unchanged; a byte that does not convert always passes unchanged.
 class CharsetConverter {
  public:
   /// A converter for the host character set `hostCodeset` (as nl_langinfo(CODESET) names it).
@@ -26,11 +27,14 @@ class CharsetConverter {
   std::string toHost(std::string_view text);
   /// The host's bytes `text` as the program's code page 932 bytes.
   std::string fromHost(std::string_view text);
+  /// The program's bytes `text` in the host's character set, or nullopt when a byte does not
+  /// convert: a file name must never reach the file system half converted.
+  std::optional<std::string> toHostExactly(std::string_view text);
 
  private:
   static inline const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
-  std::string convert(iconv_t descriptor, std::string_view text);
+  std::optional<std::string> convert(iconv_t descriptor, std::string_view text, bool exactly);
 
   // iconv descriptors carry state, and a signal may close the console from the main thread
   // while the program's thread writes, so each conversion runs alone.

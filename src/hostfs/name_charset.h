@@ -1,11 +1,11 @@
 #ifndef ARI2XLS_HOSTFS_NAME_CHARSET_H_
 #define ARI2XLS_HOSTFS_NAME_CHARSET_H_
 
-#include <iconv.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "console/charset_converter.h"
 
 namespace ari2xls {
 
@@ -14,25 +14,22 @@ namespace ari2xls {
 std::string localeCodeset();
 
 /// Turns file-name components from the program's code page 932 bytes into the host's character
-/// set. Where the host set is ASCII, code page 932 itself or unknown to iconv, bytes pass
-/// unchanged.
+/// set, with the console's conversion. Where the host set is ASCII, code page 932 itself or
+/// unknown to iconv, bytes pass unchanged.
 class NameCharset {
  public:
   /// A converter for the host character set `hostCodeset` (as nl_langinfo(CODESET) names it).
-  explicit NameCharset(std::string_view hostCodeset);
-  ~NameCharset();
-  NameCharset(const NameCharset&) = delete;
-  NameCharset& operator=(const NameCharset&) = delete;
+  explicit NameCharset(std::string_view hostCodeset) : converter_(hostCodeset) {}
 
   /// True when names pass unchanged.
-  bool passesUnchanged() const { return toHost_ == kNoConversion; }
+  bool passesUnchanged() const { return converter_.passesThrough(); }
   /// The host bytes of `name`, or nullopt when it does not convert.
-  std::optional<std::string> toHost(std::string_view name);
+  std::optional<std::string> toHost(std::string_view name) {
+    return converter_.toHostExactly(name);
+  }
 
  private:
-  static inline const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
-
-  iconv_t toHost_ = kNoConversion;
+  CharsetConverter converter_;
 };
 
 }  // namespace ari2xls

@@ -9,6 +9,7 @@
 
 #include "recordio/fatal_io_error.h"
 #include "recordio/unit_table.h"
+#include "support/failure_of.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
 
@@ -51,13 +52,7 @@ class ReducedTableFileTest : public ::testing::Test {
     return files.files[kTableFull].bytes;
   }
   FatalIoError failureOf(const ReducedTable& table) {
-    try {
-      writeReducedTableFile(units, kTableName, table);
-    } catch (const FatalIoError& e) {
-      return e;
-    }
-    ADD_FAILURE() << "no failure";
-    return {};
+    return testing::failureOf([&] { writeReducedTableFile(units, kTableName, table); });
   }
 
   MemoryFileSystem files;

@@ -16,6 +16,7 @@
 #include "hostfs/temp_directory.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/unit_table.h"
+#include "support/failure_of.h"
 #include "support/fake_console.h"
 
 namespace ari2xls {
@@ -328,22 +329,16 @@ TEST_F(PosixFileSystemTest, FileUnitReportsAHeldFileAsAnOpenFailureAndADirectory
   int held = openOk("d:\\data\\map\\abcari.xls");
   testing::FakeConsole console;
   UnitTable units(files, console);
-  auto failureOf = [&](int unit, std::string_view name) {
-    try {
-      units.openUnit(unit, name, OpenStatus::kUnknown);
-    } catch (const FatalIoError& e) {
-      return e;
-    }
-    ADD_FAILURE() << "no failure";
-    return FatalIoError{};
+  auto openFailure = [&](int unit, std::string_view name) {
+    return testing::failureOf([&] { units.openUnit(unit, name, OpenStatus::kUnknown); });
   };
 
-  FatalIoError heldError = failureOf(kTableUnit, "d:\\data\\map\\abcari.xls   ");
+  FatalIoError heldError = openFailure(kTableUnit, "d:\\data\\map\\abcari.xls   ");
   EXPECT_EQ(heldError.number, kOpenFailure);
   EXPECT_TRUE(heldError.systemError == EAGAIN || heldError.systemError == EACCES);
   EXPECT_EQ(heldError.fileName, "d:\\data\\map\\abcari.xls");
 
-  FatalIoError directoryError = failureOf(kCompanionUnit, "d:\\data\\map\\abc.se");
+  FatalIoError directoryError = openFailure(kCompanionUnit, "d:\\data\\map\\abc.se");
   EXPECT_EQ(directoryError.number, kPermissionDenied);
   EXPECT_EQ(files.close(held), 0u);
 }

@@ -7,11 +7,14 @@
 
 #include "recordio/fatal_io_error.h"
 #include "recordio/unit_table.h"
+#include "support/failure_of.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
 
 namespace ari2xls {
 namespace {
+
+using testing::failureOf;
 
 using testing::FakeConsole;
 using testing::MemoryFileSystem;
@@ -35,16 +38,6 @@ std::vector<std::string> readAll(FileUnit& unit) {
     }
     records.push_back(record);
   }
-}
-
-FatalIoError failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FatalIoError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no failure";
-  return {};
 }
 
 class FileUnitTest : public ::testing::Test {

@@ -10,11 +10,14 @@
 
 #include "recordio/fatal_io_error.h"
 #include "recordio/unit_table.h"
+#include "support/failure_of.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
 
 namespace ari2xls {
 namespace {
+
+using testing::failureOf;
 
 using namespace std::string_literals;
 using testing::FakeConsole;
@@ -84,16 +87,6 @@ std::vector<std::string> readItems(UnitTable& units, int unit, std::string_view 
     }
   }
   return shown;
-}
-
-FatalIoError failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FatalIoError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no failure";
-  return {};
 }
 
 class FreeFormReaderTest : public ::testing::Test {

@@ -8,11 +8,14 @@
 #include "recordio/end_of_run_question.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/unit_table.h"
+#include "support/failure_of.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
 
 namespace ari2xls {
 namespace {
+
+using testing::failureOf;
 
 using testing::ConsoleClosed;
 using testing::FakeConsole;
@@ -43,16 +46,6 @@ class FailingCloseFileSystem : public MemoryFileSystem {
   }
   uint32_t closeError = 0;
 };
-
-FatalIoError failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FatalIoError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no failure";
-  return {};
-}
 
 class RunEndTest : public ::testing::Test {
  protected:
