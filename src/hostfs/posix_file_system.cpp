@@ -76,6 +76,13 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
   // Others may read the file while it is connected, but not write it: a writer holds a write
   // lock, a reader a read lock, on the whole file. A conflict (EAGAIN or EACCES) is an open
   // failure with the system error, never access denied, which would start the read-only retry.
+  // Only regular files are shared this way: a lock on a device such as /dev/full would be held
+  // system-wide and refuse every other process that writes to it.
+  if (!S_ISREG(status.st_mode)) {
+    OpenResult result;
+    result.handle = fd;
+    return result;
+  }
   struct flock lock = {};
   lock.l_type = readWrite ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;

@@ -37,10 +37,14 @@ void FileUnit::open(std::string_view name, OpenStatus status) {
   OpenResult result = files_.open(fileName_, mode, OpenAccess::kReadWrite);
   bool readOnly = false;
   if (result.refusal == OpenRefusal::kAccessDenied) {
-    // A write-protected file may still be read; writing it is refused at the first record.
+    // A write-protected file may still be read; writing it is refused at the first record. A
+    // retry refused for want of access (or finding no file to read) is the permission refusal;
+    // any other refusal, such as a lock another process holds, is reported as itself.
     result = files_.open(fileName_, mode, OpenAccess::kReadOnly);
-    if (result.refusal != OpenRefusal::kNone) fail(kPermissionDenied);
-    readOnly = true;
+    if (result.refusal == OpenRefusal::kAccessDenied || result.refusal == OpenRefusal::kNotFound) {
+      fail(kPermissionDenied);
+    }
+    readOnly = result.refusal == OpenRefusal::kNone;
   }
   switch (result.refusal) {
     case OpenRefusal::kNone:

@@ -158,6 +158,17 @@ void ChildProcess::closeInput() {
   if (pendingInput_.empty()) closeInputNow();
 }
 
+void ChildProcess::writeInputNow() {
+  while (inFd_ >= 0 && !pendingInput_.empty()) {
+    ssize_t n = write(inFd_, pendingInput_.data(), pendingInput_.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) closeInputNow();  // the child no longer reads its stdin
+    if (n <= 0) return;
+    pendingInput_.erase(0, static_cast<size_t>(n));
+  }
+  if (inFd_ >= 0 && pendingInput_.empty() && closeInputWhenWritten_) closeInputNow();
+}
+
 void ChildProcess::closeInputNow() {
   if (inFd_ >= 0) close(inFd_);
   inFd_ = -1;
@@ -231,6 +242,11 @@ void ChildProcess::pump(Clock::time_point deadline, Done done) {
 bool ChildProcess::waitForStdout(std::string_view needle, std::chrono::milliseconds limit) {
   pump(Clock::now() + limit, [&] { return out_.find(needle) != std::string::npos; });
   return out_.find(needle) != std::string::npos;
+}
+
+bool ChildProcess::waitForStderr(std::string_view needle, std::chrono::milliseconds limit) {
+  pump(Clock::now() + limit, [&] { return err_.find(needle) != std::string::npos; });
+  return err_.find(needle) != std::string::npos;
 }
 
 bool ChildProcess::stillRunningAfter(std::chrono::milliseconds duration) {
@@ -370,21 +386,29 @@ std::optional<std::string> E2eTest::unprivilegedRunUnavailable() const {
   return std::nullopt;
 }
 
-std::unique_ptr<ChildProcess> E2eTest::start(const RunOptions& options) const {
+std::vector<std::string> E2eTest::commandLine(const RunOptions& options) const {
   std::vector<std::string> argv;
   if (options.unprivileged && geteuid() == 0)
     argv = {kSetpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
   argv.push_back(ARI2XLS_BINARY);
   argv.insert(argv.end(), options.args.begin(), options.args.end());
+  return argv;
+}
 
+std::vector<std::string> E2eTest::environment(const RunOptions& options) const {
   const char* path = std::getenv("PATH");
-  std::vector<std::string> environment = {"LC_ALL=C",
-                                          std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
+  std::vector<std::string> environment = options.locale;
+  environment.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
   if (options.driveEnvironment)
     environment.push_back("ARI2XLS_DRIVE_D=" + *options.driveEnvironment);
   else if (options.driveFromEnvironment)
     environment.push_back("ARI2XLS_DRIVE_D=" + driveRoot_);
-  return std::make_unique<ChildProcess>(argv, environment, workingDirectory_);
+  return environment;
+}
+
+std::unique_ptr<ChildProcess> E2eTest::start(const RunOptions& options) const {
+  return std::make_unique<ChildProcess>(commandLine(options), environment(options),
+                                        workingDirectory_);
 }
 
 RunResult E2eTest::run(const std::string& input, const RunOptions& options) const {

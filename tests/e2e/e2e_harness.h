@@ -45,8 +45,13 @@ class ChildProcess {
   void sendInput(std::string_view bytes);
   /// Closes the child's stdin once the queued bytes are written.
   void closeInput();
+  /// Writes as much of the queued input as the pipe takes now, without waiting, so that a child
+  /// can go on while another one's pipes are pumped.
+  void writeInputNow();
   /// Pumps the pipes until stdout holds `needle`; false if the limit passed or the child ended.
   bool waitForStdout(std::string_view needle, std::chrono::milliseconds limit);
+  /// Pumps the pipes until stderr holds `needle`; false if the limit passed or the child ended.
+  bool waitForStderr(std::string_view needle, std::chrono::milliseconds limit);
   /// Pumps the pipes for `duration`; true if the process is still running afterwards.
   bool stillRunningAfter(std::chrono::milliseconds duration);
   /// Sends a signal to the child.
@@ -55,6 +60,8 @@ class ChildProcess {
   RunResult finish(std::chrono::milliseconds limit = kRunTimeout);
   /// What stdout holds so far.
   const std::string& outSoFar() const { return out_; }
+  /// What stderr holds so far.
+  const std::string& errSoFar() const { return err_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -86,6 +93,7 @@ struct RunOptions {
   std::optional<std::string> driveEnvironment{};    ///< a different ARI2XLS_DRIVE_D value
   bool unprivileged = false;                        ///< run as an unprivileged user
   std::chrono::milliseconds timeout = kRunTimeout;  ///< time limit of the run
+  std::vector<std::string> locale{"LC_ALL=C"};      ///< the locale variables, "NAME=VALUE" each
 };
 
 /// A temporary drive root with data/map/ in it, torn down after the test, and runs of the
@@ -124,6 +132,10 @@ class E2eTest : public ::testing::Test {
   RunResult run(const std::string& input, const RunOptions& options = {}) const;
   /// Starts the converter with stdin left open, for interactive tests.
   std::unique_ptr<ChildProcess> start(const RunOptions& options = {}) const;
+  /// The program and arguments a run with `options` is started with.
+  std::vector<std::string> commandLine(const RunOptions& options) const;
+  /// The whole environment a run with `options` is started with.
+  std::vector<std::string> environment(const RunOptions& options) const;
 
  private:
   std::string base_;              ///< the temporary directory holding everything

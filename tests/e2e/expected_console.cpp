@@ -1,5 +1,8 @@
 #include "e2e/expected_console.h"
 
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
@@ -18,6 +21,35 @@ std::string padded(std::string text, size_t length) {
 /// One console line: the bytes and the LF that ends them.
 std::string line(std::string_view bytes) { return std::string(bytes) + "\n"; }
 
+/// `text` converted by iconv from `from` to `to`; a byte that does not convert is kept as it is
+/// when `keepBadBytes`, and is an error otherwise.
+std::string convert(const char* to, const char* from, std::string_view text, bool keepBadBytes) {
+  iconv_t descriptor = iconv_open(to, from);
+  if (descriptor == reinterpret_cast<iconv_t>(-1))
+    throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+  std::string result;
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  while (inLeft > 0) {
+    char chunk[256];
+    char* out = chunk;
+    size_t outLeft = sizeof chunk;
+    size_t done = iconv(descriptor, &in, &inLeft, &out, &outLeft);
+    result.append(chunk, static_cast<size_t>(out - chunk));
+    if (done == static_cast<size_t>(-1) && errno != E2BIG) {
+      if (!keepBadBytes) {
+        iconv_close(descriptor);
+        throw std::invalid_argument("text does not convert to " + std::string(to));
+      }
+      result.push_back(*in++);
+      --inLeft;
+      iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(descriptor);
+  return result;
+}
+
 }  // namespace
 
 std::string bytesFromHex(std::string_view hex) {
@@ -33,6 +65,10 @@ std::string bytesFromHex(std::string_view hex) {
   }
   return bytes;
 }
+
+std::string utf8FromCp932(std::string_view cp932) { return convert("UTF-8", "CP932", cp932, true); }
+
+std::string cp932FromUtf8(std::string_view utf8) { return convert("CP932", "UTF-8", utf8, false); }
 
 std::string bannerLines() {
   const std::string rule = " " + std::string(46, '+');

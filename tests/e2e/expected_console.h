@@ -10,6 +10,11 @@ namespace e2e {
 /// The bytes written as pairs of hexadecimal digits, blanks between pairs allowed.
 std::string bytesFromHex(std::string_view hex);
 
+/// Code page 932 bytes as UTF-8, as iconv converts them; a byte that does not convert is kept.
+std::string utf8FromCp932(std::string_view cp932);
+/// UTF-8 text as code page 932 bytes; the text must convert completely.
+std::string cp932FromUtf8(std::string_view utf8);
+
 /// The four banner lines on stdout, each ending in LF.
 std::string bannerLines();
 /// The name prompt line on stdout.

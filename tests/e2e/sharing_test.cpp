@@ -1,0 +1,168 @@
+// Sharing the data set's files with other processes: a file that another process holds locked
+// refuses the open with the system's description of the conflict, and two converters working
+// on one data set at the same time never leave a mixed or short table file.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e/data_set.h"
+#include "e2e/e2e_harness.h"
+#include "e2e/expected_console.h"
+#include "e2e/message_boxes.h"
+
+namespace e2e {
+namespace {
+
+/// The descriptions a lock conflict may carry: the lock call reports it as EAGAIN or EACCES.
+std::vector<std::string> lockConflictMessages() {
+  return {std::strerror(EAGAIN), std::strerror(EACCES)};
+}
+
+/// A data file of d:\data\map\ that another process holds with an OFD write lock (the table
+/// file's case is in file_refusal_test.cpp).
+struct LockedFile {
+  std::string name;               ///< test name suffix
+  std::string file;               ///< its host name in the data directory
+  int unit;                       ///< the unit the converter opens it on
+  std::string (*stdoutBefore)();  ///< what stdout holds when the open is refused
+};
+
+/// Names the case in test output.
+void PrintTo(const LockedFile& c, std::ostream* os) { *os << c.name; }
+
+/// A drive with the worked example as abc.
+class SharingTest : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    writeMapFile("abc.ari", set_.rawChannelFileText());
+    writeMapFile("abc.se", set_.companionFileText());
+  }
+  /// The data set written.
+  const DataSet set_ = workedExampleDataSet();
+};
+
+/// A data file locked by the test process.
+class LockedDataFileTest : public SharingTest, public ::testing::WithParamInterface<LockedFile> {};
+
+TEST_P(LockedDataFileTest, IsAnOpenFailureShowingTheSystemsDescription) {
+  const LockedFile& c = GetParam();
+  const auto before = snapshotDrive();
+  int fd = open(mapPath(c.file).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0) << std::strerror(errno);
+
+  RunResult result = run("abc\n0\n");
+  close(fd);
+
+  EXPECT_EQ(result.out, bannerLines() + c.stdoutBefore());
+  EXPECT_TRUE(showsFatalError(
+      result.err, {.diagnostic = "kovan: severe (30): open failure, unit " +
+                                 std::to_string(c.unit) + ", file d:\\data\\map\\" + c.file,
+                   .systemMessages = lockConflictMessages()}));
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(snapshotDrive(), before) << "nothing created or changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LockedDataFileTest,
+    ::testing::Values(LockedFile{"RawChannelFile", "abc.ari", 8,
+                                 [] { return namePromptLine() + firstReadingLine("abc"); }},
+                      LockedFile{"CompanionFile", "abc.se", 9,
+                                 [] {
+                                   return namePromptLine() + firstReadingLine("abc") +
+                                          companionReadingLine("abc");
+                                 }}),
+    [](const ::testing::TestParamInfo<LockedFile>& info) { return info.param.name; });
+
+TEST_F(SharingTest, LockedWriteProtectedFileIsAnOpenFailureNotPermissionDenied) {
+  if (auto reason = unprivilegedRunUnavailable()) GTEST_SKIP() << *reason;
+  // The unprivileged run may only read abc.ari, so its read-write open is refused and the
+  // read-only retry then meets the lock the test holds.
+  ASSERT_EQ(chmod(mapPath("abc.ari").c_str(), 0444), 0);
+  int fd = open(mapPath("abc.ari").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0) << std::strerror(errno);
+
+  RunResult result = run("abc\n0\n", {.unprivileged = true});
+  close(fd);
+
+  EXPECT_EQ(result.out, bannerLines() + namePromptLine() + firstReadingLine("abc"));
+  EXPECT_TRUE(showsFatalError(
+      result.err,
+      {.diagnostic = "kovan: severe (30): open failure, unit 8, file d:\\data\\map\\abc.ari",
+       .systemMessages = lockConflictMessages()}))
+      << "PROGRAM FAULT: a lock held by another process must refuse the read-only retry as an "
+         "open failure (30) with the lock conflict's description, not as permission denied (9)";
+  EXPECT_EQ(describeEnd(result), "exit 1");
+}
+
+/// How many pairs of converters race on one data set.
+constexpr int kRacingPairs = 50;
+
+/// Checks one run of a racing pair: a success, or an open failure on one of the data set's
+/// files with the lock conflict shown first. Returns true for a success.
+bool checkRacingRun(const RunResult& result, int pair) {
+  if (describeEnd(result) == "exit 0") {
+    EXPECT_EQ(result.err, endOfRunQuestion(0)) << "pair " << pair;
+    return true;
+  }
+  EXPECT_EQ(describeEnd(result), "exit 1") << "pair " << pair;
+  EXPECT_TRUE(showsFatalError(result.err, {.diagnostic = "kovan: severe (30): open failure, unit ",
+                                           .diagnosticIsPrefix = true,
+                                           .systemMessages = lockConflictMessages()}))
+      << "pair " << pair;
+  return false;
+}
+
+TEST_F(SharingTest, TwoConvertersAtOnceNeverLeaveAMixedOrShortTableFile) {
+  const std::string expected = set_.expectedTableFile();
+  std::optional<std::string> previous;  // the table file before the pair, none at first
+  int successes = 0;
+  for (int pair = 0; pair < kRacingPairs && !::testing::Test::HasFailure(); ++pair) {
+    // Both get their whole input at once, so neither waits for the other to be pumped.
+    auto first = start();
+    auto second = start();
+    for (ChildProcess* child : {first.get(), second.get()}) {
+      child->sendInput("abc\n0\n");
+      child->closeInput();
+      child->writeInputNow();
+    }
+    RunResult firstResult = first->finish();
+    RunResult secondResult = second->finish();
+
+    bool firstSucceeded = checkRacingRun(firstResult, pair);
+    bool secondSucceeded = checkRacingRun(secondResult, pair);
+    auto table = readMapFile("abcari.xls");
+    if (firstSucceeded || secondSucceeded) {
+      ++successes;
+      ASSERT_TRUE(table.has_value()) << "pair " << pair;
+      ASSERT_EQ(table->size(), expected.size()) << "pair " << pair;
+      ASSERT_EQ(*table, expected) << "pair " << pair;
+    } else {
+      // Both met the other's lock: the table file is what it was before the pair.
+      ASSERT_EQ(table, previous) << "pair " << pair;
+    }
+    previous = table;
+  }
+  EXPECT_GT(successes, 0) << "no pair had a run that converted the data set";
+}
+
+}  // namespace
+}  // namespace e2e
