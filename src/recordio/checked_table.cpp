@@ -4,8 +4,6 @@
 
 namespace ari2xls {
 
-void checkIndex(int index, int lowest, int highest) {
-  if (index < lowest || index > highest) raiseFatalError(kBoundsExceeded);
-}
+void indexOutOfBounds() { raiseFatalError(kBoundsExceeded); }
 
 }  // namespace ari2xls

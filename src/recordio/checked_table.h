@@ -6,8 +6,13 @@
 
 namespace ari2xls {
 
+/// Ends the run with diagnostic 161.
+[[noreturn]] void indexOutOfBounds();
 /// Ends the run with diagnostic 161 unless lowest <= index <= highest.
-void checkIndex(int index, int lowest, int highest);
+inline void checkIndex(int index, int lowest, int highest) {
+  if (index < lowest || index > highest) [[unlikely]]
+    indexOutOfBounds();
+}
 
 /// A table of Rows x Cols values indexed from 1, every index checked against its bounds before
 /// use. All cells are zero at start.

@@ -59,6 +59,14 @@ class FileUnit {
   }
   /// Consumes the byte peekByte() returned; only valid when that was not kEndOfRecord.
   void skipByte() { ++pos_; }
+  /// The bytes of the current record already in the window, from the next one on.
+  std::string_view bufferedRecordBytes() const {
+    return std::string_view(buffer_.data() + pos_, limit_ > pos_ ? limit_ - pos_ : 0);
+  }
+  /// Whether the current record ends where bufferedRecordBytes() ends.
+  bool recordEndsInWindow() const { return lineEndFound_ || (sourceEnded_ && limit_ == end_); }
+  /// Consumes `n` bytes of bufferedRecordBytes().
+  void skipBytes(std::size_t n) { pos_ += n; }
 
   /// Stores one record.
   void writeRecord(std::string_view bytes);

@@ -142,7 +142,7 @@ void FreeFormReader::nextRecord() {
   previous_ = previousNonBlank_ = 0;
 }
 
-void FreeFormReader::appendToken(int c) {
+void FreeFormReader::appendTokenSlow(int c) {
   try {
     token_.push_back(static_cast<char>(c));
   } catch (const std::bad_alloc&) {
@@ -197,6 +197,28 @@ void FreeFormReader::readNumberValue(bool afterRepeat) {
   }
   token_.clear();
   NumericTokenRules rules;
+  if (!afterRepeat) {
+    // The common case: the whole token lies in the unit's window and ends there.
+    std::string_view bytes = unit_->bufferedRecordBytes();
+    std::size_t n = 0;
+    while (n < bytes.size() && !endsToken(static_cast<unsigned char>(bytes[n])) &&
+           bytes[n] != '*' && rules.accept(static_cast<unsigned char>(bytes[n]))) {
+      ++n;
+    }
+    if (n > 0 && (n < bytes.size() || unit_->recordEndsInWindow())) {
+      int next = n < bytes.size() ? static_cast<unsigned char>(bytes[n]) : kEnd;
+      if (endsToken(next)) {
+        if (!rules.complete()) unit_->fail(kSyntaxError);
+        token_.assign(bytes.data(), n);
+        previous_ = previousNonBlank_ = static_cast<unsigned char>(bytes[n - 1]);
+        unit_->skipBytes(n);
+        integerToken_ = rules.integer();
+        kind_ = ValueKind::kNumeric;
+        return;
+      }
+    }
+    rules = NumericTokenRules();
+  }
   if (c == '.') {
     consume(c);
     if (isLogicalLetter(unit_->peekByte())) {

@@ -64,7 +64,14 @@ class FreeFormReader {
   /// Fetches the next record; the source's end is error 24.
   void nextRecord();
   /// Appends a byte to token_; a buffer that cannot grow is error 22.
-  void appendToken(int c);
+  void appendToken(int c) {
+    if (token_.size() < token_.capacity()) [[likely]] {
+      token_.push_back(static_cast<char>(c));
+      return;
+    }
+    appendTokenSlow(c);
+  }
+  void appendTokenSlow(int c);
 
   /// The current value converted for a 16-bit integer item.
   int16_t int16Value() const;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <system_error>
+#include <type_traits>
 
 namespace ari2xls {
 namespace {
@@ -25,8 +27,62 @@ bool isExponentLetter(char c) {
   return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
 }
 
+// Powers of ten that are exact in single and double precision.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common short token: when its digits form an integer that T holds exactly and the power of
+// ten is exact in T too, one multiplication or division, rounded once, gives the nearest value.
+template <typename T>
+std::optional<T> convertShortRealToken(std::string_view token) {
+  constexpr uint64_t kExactLimit =
+      std::is_same_v<T, float> ? (uint64_t{1} << 24) : (uint64_t{1} << 53);
+  constexpr int kExactPower = std::is_same_v<T, float> ? 10 : 22;
+  const std::size_t n = token.size();
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < n && isSign(token[i])) negative = token[i++] == '-';
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = -1;
+  for (; i < n; ++i) {
+    char c = token[i];
+    if (isDigit(c)) {
+      if (mantissa >= kExactLimit) return std::nullopt;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      ++digits;
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || mantissa >= kExactLimit) return std::nullopt;
+  if (i < n && isExponentLetter(token[i])) ++i;
+  bool exponentNegative = false;
+  const bool hasSign = i < n && isSign(token[i]);
+  if (hasSign) exponentNegative = token[i++] == '-';
+  int exponent = 0;
+  bool exponentDigits = false;
+  for (; i < n && isDigit(token[i]); ++i) {
+    if (exponent > 1000) return std::nullopt;
+    exponent = exponent * 10 + (token[i] - '0');
+    exponentDigits = true;
+  }
+  if (i != n || (hasSign && !exponentDigits)) return std::nullopt;
+  int power = (exponentNegative ? -exponent : exponent) - (fraction > 0 ? fraction : 0);
+  if (power < -kExactPower || power > kExactPower) return std::nullopt;
+  T value = static_cast<T>(mantissa);
+  T scale = static_cast<T>(kExactPowersOfTen[power < 0 ? -power : power]);
+  value = power < 0 ? value / scale : value * scale;
+  return negative ? -value : value;
+}
+
 template <typename T>
 std::optional<T> convertRealToken(std::string_view token) {
+  if (std::optional<T> quick = convertShortRealToken<T>(token)) return quick;
   const std::size_t n = token.size();
   std::size_t i = 0;
   bool negative = false;

@@ -14,9 +14,10 @@ namespace {
 
 constexpr const char* kUnknown = "Unknown";
 
-// Modules of the C++ runtime and the C library: their frames say nothing about the program.
-constexpr std::array<std::string_view, 5> kRuntimeModulePrefixes = {
-    "libstdc++", "libc.so", "libc-", "libgcc_s", "ld-linux",
+// Modules of the C++ runtime, the C library and the sanitizer runtimes of test builds: their
+// frames say nothing about the program.
+constexpr std::array<std::string_view, 7> kRuntimeModulePrefixes = {
+    "libstdc++", "libc.so", "libc-", "libgcc_s", "ld-linux", "libasan", "libubsan",
 };
 
 // Routines of the machinery that raises a failure; the walk starts where the failure was met.

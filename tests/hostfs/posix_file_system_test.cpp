@@ -201,6 +201,9 @@ TEST_F(PosixFileSystemTest, EveryForbiddenCharacterMakesAnInvalidName) {
 }
 
 TEST_F(PosixFileSystemTest, NoDescriptorLeftIsTooManyFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own to check calls";
+#endif
   dir.writeFile("abc.ari", "abc");
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);

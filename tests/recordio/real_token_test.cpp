@@ -4,9 +4,11 @@
 
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,38 @@ TEST(RealTokenTest, DoublePrecisionFollowsTheSameRules) {
   EXPECT_EQ(realTokenToDouble("1e39"), 1e39) << "beyond single range, within double range";
   EXPECT_FALSE(realTokenToDouble("1e309").has_value());
   EXPECT_FALSE(realTokenToDouble("1-2-3").has_value());
+}
+
+}  // namespace
+}  // namespace ari2xls
+
+namespace ari2xls {
+namespace {
+
+// Short tokens take a quicker path than long ones; both must give the correctly rounded value,
+// which std::from_chars computes for the same text.
+TEST(RealTokenTest, ShortTokensAgreeWithTheCorrectlyRoundedConversion) {
+  std::mt19937_64 random(20261220);
+  for (int i = 0; i < 200000; ++i) {
+    std::string token;
+    if (random() % 4 == 0) token += '-';
+    int digits = 1 + static_cast<int>(random() % 9);
+    int period = static_cast<int>(random() % (digits + 2)) - 1;
+    for (int d = 0; d < digits; ++d) {
+      if (d == period) token += '.';
+      token += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 3 == 0) token += "e" + std::to_string(static_cast<int>(random() % 25) - 12);
+    float expected = 0;
+    std::from_chars(token.data(), token.data() + token.size(), expected);
+    double expectedDouble = 0;
+    std::from_chars(token.data(), token.data() + token.size(), expectedDouble);
+    std::optional<float> f = realTokenToFloat(token);
+    std::optional<double> d = realTokenToDouble(token);
+    ASSERT_TRUE(f && d) << token;
+    ASSERT_EQ(std::bit_cast<uint32_t>(*f), std::bit_cast<uint32_t>(expected)) << token;
+    ASSERT_EQ(std::bit_cast<uint64_t>(*d), std::bit_cast<uint64_t>(expectedDouble)) << token;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// The floor of the batch run: for each data set named on stdin, the system calls the converter
+// makes, in its order, with precomputed bytes and no parsing. What the converter spends beyond
+// this program is its own work: reading the values, reducing them, formatting the table.
+//
+// Per data set (as `strace -f` shows the converter): the name prompt; the reading line, then
+// for the raw channel file an lstat of each path component, the open, an fstat, the sharing
+// lock, one read of up to 64 KiB and the close; the same for the companion file (created when
+// missing) and for the second reading; the header-words line; the table line, the lookup of the
+// table file (a scan of the directory when it does not exist yet), its open, fstat and lock, the
+// first record, the cut, the other 32 records and the close; the continue prompt and the answer.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+/// What one read asks for: the size of the converter's input window.
+constexpr std::size_t kReadWindow = 64 * 1024;
+
+/// The converter's console lines under LC_ALL=C (code page 932 bytes), each with its LF.
+constexpr std::string_view kBanner[] = {
+    " ++++++++++++++++++++++++++++++++++++++++++++++\n",
+    " ari\x83\x66\x81\x5b\x83\x5e\x82\xf0"
+    "excel file\x82\xc9\x95\xcf\x8a\xb7\x82\xb7\x82\xe9\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80"
+    "\x82\xc5\x82\xb7\x81\x42\n",
+    " ari\x83\x66\x81\x5b\x83\x5e\x82\xaa"
+    "d:\\data\\map\\\x82\xc9\x82\xa0\x82\xe9\x82\xb1\x82\xc6\x82\xf0\x8a\x6d\x94\x46\x82\xb5"
+    "\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81\x42\n",
+    " ++++++++++++++++++++++++++++++++++++++++++++++\n",
+};
+constexpr std::string_view kNamePrompt =
+    " ari\x83\x66\x81\x5b\x83\x5e\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x93\xfc\x97\xcd\x82\xb5"
+    "\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2 (xxx.ari):\n";
+constexpr std::string_view kWritingFile =
+    " \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x92\x86";
+constexpr std::string_view kHeaderWords = "    120     22      7   1500\n";
+constexpr std::string_view kContinuePrompt = " more data yes or no (1/0)  :\n";
+constexpr std::string_view kEndOfRun =
+    "ari2xls_floor\nProgram Terminated with exit code 0\n"
+    "Exit Window?\n[y/N]\n";
+
+/// The table file's records with their line ends: a block number line and a row of six fields.
+constexpr std::string_view kBlockLines[] = {"  1\r\n", "  2\r\n", "  3\r\n"};
+constexpr std::string_view kRow =
+    "       120\t       -35\t         7\t      1500\t       250\t         0\t\r\n";
+
+/// Writes all of `bytes` or ends the program.
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) std::_Exit(1);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+/// Lines of stdin through a 4 KiB buffer, as the console reads them.
+class LineSource {
+ public:
+  /// The next line without its LF; false at the end of stdin.
+  bool next(std::string& line) {
+    line.clear();
+    for (;;) {
+      for (; pos_ < limit_; ++pos_) {
+        if (buffer_[pos_] == '\n') {
+          ++pos_;
+          return true;
+        }
+        line += buffer_[pos_];
+      }
+      ssize_t n = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+      if (n <= 0) return !line.empty();
+      pos_ = 0;
+      limit_ = static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  char buffer_[4096];
+  std::size_t pos_ = 0;
+  std::size_t limit_ = 0;
+};
+
+/// The converter's lookup of d:\data\map\<name>: an lstat of each component, and a scan of the
+/// directory for another spelling when the file does not exist.
+void lookUp(const std::string& root, const std::string& name) {
+  struct stat status;
+  ::lstat((root + "/data").c_str(), &status);
+  std::string map = root + "/data/map";
+  ::lstat(map.c_str(), &status);
+  if (::lstat((map + "/" + name).c_str(), &status) == 0 || errno != ENOENT) return;
+  if (DIR* directory = ::opendir(map.c_str())) {
+    while (::readdir(directory) != nullptr) {
+    }
+    ::closedir(directory);
+  }
+}
+
+/// Opens a file as the converter does: the open, an fstat, the lock of the whole file.
+int openShared(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) std::_Exit(1);
+  struct stat status;
+  ::fstat(fd, &status);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ::fcntl(fd, F_OFD_SETLK, &lock);
+  return fd;
+}
+
+/// One reading of a data-set file: the lookup, the open, one read of a window, the close.
+void readFile(const std::string& root, const std::string& name, int flags, char* window) {
+  lookUp(root, name);
+  int fd = openShared(root + "/data/map/" + name, flags);
+  if (::read(fd, window, kReadWindow) < 0) std::_Exit(1);
+  ::close(fd);
+}
+
+/// The table file: the lookup, the open, the 33 records with the cut after the first, the close.
+void writeTable(const std::string& root, const std::string& name) {
+  lookUp(root, name);
+  int fd = openShared(root + "/data/map/" + name, O_CREAT);
+  for (std::string_view block : kBlockLines) {
+    writeAll(fd, block);
+    if (block == kBlockLines[0]) {
+      off_t position = ::lseek(fd, 0, SEEK_CUR);
+      ::ftruncate(fd, position);
+    }
+    for (int row = 0; row < 10; ++row) writeAll(fd, kRow);
+  }
+  ::close(fd);
+}
+
+/// A DOS file name as the console line shows it, blank-padded to `width`.
+std::string dosName(const std::string& name, std::size_t width) {
+  std::string text = "d:\\data\\map\\" + name;
+  text.resize(width, ' ');
+  return text;
+}
+
+}  // namespace
+
+int main() {
+  const char* drive = std::getenv("ARI2XLS_DRIVE_D");
+  std::string root = drive != nullptr ? drive : ".";
+  static char window[kReadWindow];
+
+  for (std::string_view line : kBanner) writeAll(STDOUT_FILENO, line);
+  LineSource input;
+  std::string base;
+  std::string answer;
+  for (;;) {
+    writeAll(STDOUT_FILENO, kNamePrompt);
+    if (!input.next(base)) return 1;
+    const std::string ari = base + ".ari";
+    const std::string se = base + ".se";
+    const std::string xls = base + "ari.xls";
+
+    writeAll(STDOUT_FILENO, " reading a file    :" + dosName(ari, 33) + "\n");
+    readFile(root, ari, 0, window);
+    writeAll(STDOUT_FILENO, " reading a file    :" + dosName(se, 32) + "\n");
+    readFile(root, se, O_CREAT, window);
+    writeAll(STDOUT_FILENO, " reading a file" + dosName(ari, 33) + "\n");
+    readFile(root, ari, 0, window);
+    writeAll(STDOUT_FILENO, kHeaderWords);
+
+    writeAll(STDOUT_FILENO, std::string(kWritingFile) + dosName(xls, 33) + "\n");
+    writeTable(root, xls);
+
+    writeAll(STDOUT_FILENO, kContinuePrompt);
+    if (!input.next(answer) || answer.empty() || answer[0] == '0') break;
+  }
+  writeAll(STDERR_FILENO, kEndOfRun);
+  // The end-of-run question: one more line, or the end of stdin.
+  input.next(answer);
+  return 0;
+}
