@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -147,7 +148,7 @@ std::string dosName(const std::string& name, std::size_t width) {
 
 }  // namespace
 
-int main() {
+int convert() {
   const char* drive = std::getenv("ARI2XLS_DRIVE_D");
   std::string root = drive != nullptr ? drive : ".";
   static char window[kReadWindow];
@@ -181,4 +182,16 @@ int main() {
   // The end-of-run question: one more line, or the end of stdin.
   input.next(answer);
   return 0;
+}
+
+// With ARI2XLS_FLOOR_THREADS=2 the work runs on a second thread while the first waits, as in the
+// converter, whose console keeps the main thread: in a process of two threads every read and
+// write costs the kernel more (shared file table, position locks), whatever the work.
+int main() {
+  const char* threads = std::getenv("ARI2XLS_FLOOR_THREADS");
+  if (threads == nullptr || std::string_view(threads) != "2") return convert();
+  int status = 0;
+  std::thread worker([&status] { status = convert(); });
+  worker.join();
+  return status;
 }

@@ -1,19 +1,38 @@
 #include "recordio/call_frames.h"
 
-#include <execinfo.h>
+#include <unwind.h>
 
-#include <algorithm>
+#include <cstdint>
 
 namespace ari2xls {
+namespace {
+
+struct Walk {
+  CallFrames* frames;
+  std::size_t skip;
+};
+
+_Unwind_Reason_Code takeFrame(struct _Unwind_Context* context, void* argument) {
+  Walk& walk = *static_cast<Walk*>(argument);
+  if (walk.skip > 0) {
+    --walk.skip;
+    return _URC_NO_REASON;
+  }
+  CallFrames& frames = *walk.frames;
+  if (frames.count == frames.addresses.size()) return _URC_END_OF_STACK;
+  void* address = reinterpret_cast<void*>(_Unwind_GetIP(context));
+  frames.addresses[frames.count++] = address;
+  return address == nullptr ? _URC_END_OF_STACK : _URC_NO_REASON;
+}
+
+}  // namespace
 
 CallFrames CallFrames::capture(std::size_t skip) {
+  // The unwinder linked into the program walks the stack without loading a library at the
+  // moment of failure. The first frame is capture() itself.
   CallFrames frames;
-  int n = backtrace(frames.addresses.data(), static_cast<int>(frames.addresses.size()));
-  std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
-  // The first frame is capture() itself.
-  std::size_t drop = std::min(count, skip + 1);
-  for (std::size_t i = drop; i < count; ++i) frames.addresses[i - drop] = frames.addresses[i];
-  frames.count = count - drop;
+  Walk walk{&frames, skip + 1};
+  _Unwind_Backtrace(takeFrame, &walk);
   return frames;
 }
 

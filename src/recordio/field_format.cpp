@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "recordio/fatal_io_error.h"
@@ -109,19 +110,23 @@ class LayoutWalk {
 /// the first digit, no plus sign, at least one digit; w asterisks when the digits do not fit.
 class RecordBuilder final : public FieldVisitor {
  public:
-  RecordBuilder(FileUnit& unit, std::span<const int16_t> values) : unit_(unit), values_(values) {}
+  RecordBuilder(FileUnit& unit, std::span<const int16_t> values)
+      : unit_(unit), values_(values), record_(recordBuffer()) {
+    record_.clear();
+  }
 
   void integerField(int width) override {
     char digits[8];
     auto result = std::to_chars(digits, digits + sizeof digits, values_[next_++]);
     std::size_t length = static_cast<std::size_t>(result.ptr - digits);
     std::size_t w = static_cast<std::size_t>(width);
+    std::size_t start = record_.size();
     if (length > w) {
       record_.append(w, '*');
       return;
     }
-    record_.append(w - length, ' ');
-    record_.append(digits, length);
+    record_.resize(start + w, ' ');
+    std::memcpy(record_.data() + start + w - length, digits, length);
   }
   void literalText(std::string_view bytes) override { record_.append(bytes); }
   void nextRecord() override { finishRecord(); }
@@ -133,10 +138,17 @@ class RecordBuilder final : public FieldVisitor {
   }
 
  private:
+  // One buffer serves every record the program's thread builds, so that writing a table row
+  // allocates nothing once the first has been written.
+  static std::string& recordBuffer() {
+    thread_local std::string buffer;
+    return buffer;
+  }
+
   FileUnit& unit_;
   std::span<const int16_t> values_;
   std::size_t next_ = 0;
-  std::string record_;
+  std::string& record_;
 };
 
 /// Takes input records apart: integer fields read with blanks ignored, a comma ending a field

@@ -27,6 +27,10 @@ constexpr std::array<std::string_view, 3> kRaisingRoutines = {
     "ari2xls::FileUnit::fail(",
 };
 
+// The entry of the program's thread: the frames outside it are the thread's start-up, the
+// runtime's (linked into the program, so no module tells them apart) and the C library's.
+constexpr std::string_view kProgramEntry = "ari2xls::runProgram(";
+
 std::string_view baseName(std::string_view path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -100,6 +104,7 @@ std::string TracebackTable::format(const CallFrames& frames) {
                     static_cast<unsigned long>(info.address), info.routine.c_str(), kUnknown,
                     kUnknown);
     ++lines;
+    if (info.routine.starts_with(kProgramEntry)) break;
   }
   return table;
 }
