@@ -383,6 +383,8 @@ std::optional<std::string> E2eTest::unprivilegedRunUnavailable() const {
            " is missing, so no user can be dropped to";
   if (!traversableByOthers(base_))
     return "the temporary directory " + base_ + " is not reachable by other users";
+  if (!traversableByOthers(ARI2XLS_BINARY))
+    return std::string("the converter ") + ARI2XLS_BINARY + " cannot be run by other users";
   return std::nullopt;
 }
 
