@@ -37,13 +37,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ari2xls developers <ari2xls@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends is computed from the binary's shared libraries where dpkg-shlibdeps is at hand, and
-# otherwise stated: the program needs nothing beyond the C and C++ runtime libraries.
+# otherwise stated: the C++ runtime is linked in, so the program needs only the C library.
 find_program(ARI2XLS_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(ARI2XLS_DPKG_SHLIBDEPS)
 if(ARI2XLS_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 11), libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
 endif()
 
 # `cpack --config CPackSourceConfig.cmake` packs the sources without build trees or VCS data.
