@@ -20,29 +20,14 @@
 #include <string_view>
 #include <thread>
 
+#include "console_line.h"
+
 namespace {
 
 /// What one read asks for: the size of the converter's input window.
 constexpr std::size_t kReadWindow = 64 * 1024;
 
-/// The converter's console lines under LC_ALL=C (code page 932 bytes), each with its LF.
-constexpr std::string_view kBanner[] = {
-    " ++++++++++++++++++++++++++++++++++++++++++++++\n",
-    " ari\x83\x66\x81\x5b\x83\x5e\x82\xf0"
-    "excel file\x82\xc9\x95\xcf\x8a\xb7\x82\xb7\x82\xe9\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80"
-    "\x82\xc5\x82\xb7\x81\x42\n",
-    " ari\x83\x66\x81\x5b\x83\x5e\x82\xaa"
-    "d:\\data\\map\\\x82\xc9\x82\xa0\x82\xe9\x82\xb1\x82\xc6\x82\xf0\x8a\x6d\x94\x46\x82\xb5"
-    "\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81\x42\n",
-    " ++++++++++++++++++++++++++++++++++++++++++++++\n",
-};
-constexpr std::string_view kNamePrompt =
-    " ari\x83\x66\x81\x5b\x83\x5e\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x93\xfc\x97\xcd\x82\xb5"
-    "\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2 (xxx.ari):\n";
-constexpr std::string_view kWritingFile =
-    " \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x92\x86";
 constexpr std::string_view kHeaderWords = "    120     22      7   1500\n";
-constexpr std::string_view kContinuePrompt = " more data yes or no (1/0)  :\n";
 constexpr std::string_view kEndOfRun =
     "ari2xls_floor\nProgram Terminated with exit code 0\n"
     "Exit Window?\n[y/N]\n";
@@ -153,12 +138,18 @@ int convert() {
   std::string root = drive != nullptr ? drive : ".";
   static char window[kReadWindow];
 
-  for (std::string_view line : kBanner) writeAll(STDOUT_FILENO, line);
+  // The console's texts, precomputed: the loop below only makes the system calls.
+  const std::string namePrompt = ari2xls::bench::consoleLine(ari2xls::kNamePrompt);
+  const std::string continuePrompt = ari2xls::bench::consoleLine(ari2xls::kContinuePrompt);
+  const std::string writingFile = " " + std::string(ari2xls::kWritingFile);
+  for (std::string_view text : ari2xls::bench::kBannerTexts) {
+    writeAll(STDOUT_FILENO, ari2xls::bench::consoleLine(text));
+  }
   LineSource input;
   std::string base;
   std::string answer;
   for (;;) {
-    writeAll(STDOUT_FILENO, kNamePrompt);
+    writeAll(STDOUT_FILENO, namePrompt);
     if (!input.next(base)) return 1;
     const std::string ari = base + ".ari";
     const std::string se = base + ".se";
@@ -172,10 +163,10 @@ int convert() {
     readFile(root, ari, 0, window);
     writeAll(STDOUT_FILENO, kHeaderWords);
 
-    writeAll(STDOUT_FILENO, std::string(kWritingFile) + dosName(xls, 33) + "\n");
+    writeAll(STDOUT_FILENO, writingFile + dosName(xls, 33) + "\n");
     writeTable(root, xls);
 
-    writeAll(STDOUT_FILENO, kContinuePrompt);
+    writeAll(STDOUT_FILENO, continuePrompt);
     if (!input.next(answer) || answer.empty() || answer[0] == '0') break;
   }
   writeAll(STDERR_FILENO, kEndOfRun);
