@@ -3,6 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "datafiles/raw_channel_file.h"
+#include "in_memory_file_system.h"
+#include "null_console.h"
+#include "recordio/unit_table.h"
+
 namespace ari2xls::bench {
 
 std::string typicalRawChannelFile() {
@@ -42,6 +47,18 @@ std::string everyFormRawChannelFile() {
     for (std::string_view line : kSeriesLines) text += line;
   }
   return text;
+}
+
+ChannelTable typicalChannelTable() {
+  InMemoryFileSystem files;
+  files.addFile(kRawChannelFileName.substr(0, kRawChannelFileName.find(' ')),
+                typicalRawChannelFile());
+  NullConsole console;
+  UnitTable units(files, console);
+  HeaderWords header;
+  ChannelTable channels;
+  readRawChannelFile(units, kRawChannelFileName, header, channels);
+  return channels;
 }
 
 }  // namespace ari2xls::bench

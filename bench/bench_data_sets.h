@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "datafiles/channel_tables.h"
+
 namespace ari2xls::bench {
 
 /// The raw channel file name the benchmarks read, blank-padded to 33 bytes.
@@ -14,6 +16,9 @@ inline constexpr std::string_view kTableFileName = "d:\\data\\map\\benchari.xls 
 /// A typical raw channel file: the four header words on one line, then 16 lines of eight
 /// one-decimal values, 132 values in 17 lines.
 std::string typicalRawChannelFile();
+
+/// The channels of typicalRawChannelFile() as readRawChannelFile reads them.
+ChannelTable typicalChannelTable();
 
 /// A raw channel file of 132 values that uses every value form: exponents E, D and Q in both
 /// cases and without a letter, repeat counts r*c and r*, null values between commas and at the

@@ -3,25 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_data_sets.h"
-#include "datafiles/raw_channel_file.h"
 #include "driver/channel_reduction.h"
-#include "in_memory_file_system.h"
-#include "null_console.h"
-#include "recordio/unit_table.h"
 
 namespace ari2xls::bench {
 namespace {
 
 void BM_ReduceChannels(benchmark::State& state) {
-  InMemoryFileSystem files;
-  files.addFile(kRawChannelFileName.substr(0, kRawChannelFileName.find(' ')),
-                typicalRawChannelFile());
-  NullConsole console;
-  UnitTable units(files, console);
-  HeaderWords header;
-  ChannelTable read;
-  readRawChannelFile(units, kRawChannelFileName, header, read);
-
+  const ChannelTable read = typicalChannelTable();
   ReducedTable reduced;
   float minimum = 0.0f;
   for (auto _ : state) {

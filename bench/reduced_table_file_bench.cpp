@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_data_sets.h"
-#include "datafiles/raw_channel_file.h"
 #include "datafiles/reduced_table_file.h"
 #include "driver/channel_reduction.h"
 #include "in_memory_file_system.h"
@@ -16,13 +15,9 @@ namespace {
 
 void BM_WriteReducedTableFile(benchmark::State& state) {
   InMemoryFileSystem files;
-  files.addFile(kRawChannelFileName.substr(0, kRawChannelFileName.find(' ')),
-                typicalRawChannelFile());
   NullConsole console;
   UnitTable units(files, console);
-  HeaderWords header;
-  ChannelTable channels;
-  readRawChannelFile(units, kRawChannelFileName, header, channels);
+  ChannelTable channels = typicalChannelTable();
   ReducedTable reduced;
   float minimum = 0.0f;
   reduceChannels(channels, reduced, minimum);

@@ -6,10 +6,6 @@
 // memory), and removed with it.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <vector>
+#include <utility>
 
 #include "e2e/data_set.h"
 #include "e2e/e2e_harness.h"
@@ -82,17 +78,6 @@ std::optional<long long> procField(pid_t pid, const std::string& file, const std
   return std::nullopt;
 }
 
-/// Reads once from a pipe that poll found ready into `sink`; false at the end of the pipe.
-bool drainOnce(int fd, std::string& sink) {
-  char buffer[4096];
-  ssize_t n = read(fd, buffer, sizeof buffer);
-  if (n > 0) {
-    sink.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-  return n < 0 && errno == EINTR;
-}
-
 class BoundedMemoryTest : public E2eTest {
  protected:
   /// Appends `bytes` to a file in d:\data\map\.
@@ -118,104 +103,30 @@ class BoundedMemoryTest : public E2eTest {
   /// the process still runs. The ru_maxrss of wait4 would be no measure: the kernel folds the
   /// resident set of the test process the child was started from into it at the exec.
   MeasuredRun convert(const std::string& base) const {
-    int in[2], out[2], err[2];
-    check(pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0,
-          "pipe2");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, workingDirectory().c_str());
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    // Default dispositions, whatever the test binary has set for itself (it ignores SIGPIPE).
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGHUP, SIGINT, SIGTERM}) sigaddset(&defaults, s);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    std::string binary = ARI2XLS_BINARY;
-    const char* path = std::getenv("PATH");
-    std::vector<std::string> environment = {"LC_ALL=C",
-                                            std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
-                                            "ARI2XLS_DRIVE_D=" + driveRoot()};
-    std::vector<char*> argv = {binary.data(), nullptr};
-    std::vector<char*> envp;
-    for (auto& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    if (rc != 0) {
-      close(in[1]);
-      close(out[0]);
-      close(err[0]);
-      throw std::system_error(rc, std::generic_category(), "posix_spawn " + binary);
-    }
-
+    const RunOptions options;
+    ChildProcess child(commandLine(options), environment(options), workingDirectory());
+    child.sendInput(base + "\n");
     MeasuredRun run;
-    const std::string typed = base + "\n";
-    check(write(in[1], typed.data(), typed.size()) == static_cast<ssize_t>(typed.size()), "write");
-    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-    // Moves both outputs into `run` until `done` holds, both pipes have ended or the deadline
-    // has passed. The outputs are small, so neither pipe fills up while the other is read.
-    int fds[2] = {out[0], err[0]};
-    std::string* sinks[2] = {&run.out, &run.err};
-    auto pump = [&](auto done) {
-      while (!done() && (fds[0] >= 0 || fds[1] >= 0)) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        pollfd polled[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
-        if (poll(polled, 2, static_cast<int>(left.count())) <= 0) continue;
-        for (int i = 0; i < 2; ++i) {
-          if (fds[i] >= 0 && polled[i].revents != 0 && !drainOnce(fds[i], *sinks[i])) {
-            close(fds[i]);
-            fds[i] = -1;
-          }
-        }
-      }
-    };
     // The data set is done at the continue prompt; a failure shows the end-of-run question.
     const std::string prompt = continuePromptLine();
-    pump([&] {
-      return run.out.find(prompt) != std::string::npos ||
-             run.err.find("[y/N]") != std::string::npos;
-    });
-    run.reachedPrompt = run.out.find(prompt) != std::string::npos;
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    while (!(run.reachedPrompt = child.waitForStdout(prompt, std::chrono::milliseconds(20)))) {
+      if (child.errSoFar().find("[y/N]") != std::string::npos ||
+          std::chrono::steady_clock::now() >= deadline ||
+          !child.stillRunningAfter(std::chrono::milliseconds(0))) {
+        break;
+      }
+    }
     if (run.reachedPrompt) {
-      run.peakRssKiB = procField(pid, "status", "VmHWM").value_or(-1);
-      run.bytesRead = procField(pid, "io", "rchar").value_or(-1);
-      check(write(in[1], "0\n", 2) == 2, "write");
+      run.peakRssKiB = procField(child.pid(), "status", "VmHWM").value_or(-1);
+      run.bytesRead = procField(child.pid(), "io", "rchar").value_or(-1);
+      child.sendInput("0\n");
     }
-    close(in[1]);
-    pump([] { return false; });
-    for (int fd : fds) {
-      if (fd >= 0) close(fd);
-    }
-
-    int status = 0;
-    pid_t ended;
-    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-      usleep(5000);
-    }
-    if (ended != pid) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "ari2xls did not end within " << kRunLimit.count() << " s; killed";
-      return run;
-    }
-    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+    child.closeInput();
+    RunResult result = child.finish(kRunLimit);
+    run.out = std::move(result.out);
+    run.err = std::move(result.err);
+    if (result.exited) run.exitStatus = result.exitStatus;
     return run;
   }
 
@@ -238,8 +149,7 @@ class BoundedMemoryTest : public E2eTest {
 
 TEST_F(BoundedMemoryTest, HugeRawChannelFileIsReadOnlyUpToItsLastValue) {
   const DataSet set = workedExampleDataSet();
-  writeMapFile("abc.ari", set.rawChannelFileText());
-  writeMapFile("abc.se", set.companionFileText());
+  writeDataSet("abc", set);
   // Sparse: everything after the 132 values reads as NUL bytes and takes no disk space.
   check(truncate(mapPath("abc.ari").c_str(), kHugeFileSize) == 0, "truncate");
 

@@ -46,8 +46,7 @@ class DriveOptionTest : public E2eTest, public ::testing::WithParamInterface<con
 
 TEST_P(DriveOptionTest, MapsDriveDInsteadOfTheEnvironment) {
   const DataSet set = workedExampleDataSet();
-  writeMapFile("abc.ari", set.rawChannelFileText());
-  writeMapFile("abc.se", set.companionFileText());
+  writeDataSet("abc", set);
 
   RunResult withoutEnvironment =
       run("abc\n0\n", {.args = {"--drive", std::string(GetParam()) + "=" + driveRoot()},

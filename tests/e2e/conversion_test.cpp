@@ -12,15 +12,8 @@
 namespace e2e {
 namespace {
 
-/// A fixture that writes data sets into d:\data\map\.
-class ConversionTest : public E2eTest {
- protected:
-  /// Writes <base>.ari and <base>.se.
-  void writeDataSet(const std::string& base, const DataSet& set) const {
-    writeMapFile(base + ".ari", set.rawChannelFileText());
-    writeMapFile(base + ".se", set.companionFileText());
-  }
-};
+/// Conversions of data sets written into d:\data\map\.
+using ConversionTest = E2eTest;
 
 TEST_F(ConversionTest, WorkedExampleByteForByte) {
   const DataSet set = workedExampleDataSet();

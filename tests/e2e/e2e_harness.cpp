@@ -73,6 +73,31 @@ bool traversableByOthers(fs::path path) {
 
 }  // namespace
 
+bool reapChild(pid_t pid, bool block, int* status) {
+  pid_t r;
+  do {
+    r = waitpid(pid, status, block ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  return r == pid;
+}
+
+int holdWriteLock(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    ADD_FAILURE() << "open " << path << ": " << std::strerror(errno);
+    return -1;
+  }
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    ADD_FAILURE() << "lock " << path << ": " << std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::string describeEnd(const RunResult& result) {
   if (result.timedOut) return "timeout";
   if (result.exited) return "exit " + std::to_string(result.exitStatus);
@@ -177,15 +202,7 @@ void ChildProcess::closeInputNow() {
 
 void ChildProcess::reap(bool block) {
   if (ended_ || pid_ <= 0) return;
-  int status = 0;
-  pid_t r;
-  do {
-    r = waitpid(pid_, &status, block ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r == pid_) {
-    ended_ = true;
-    waitStatus_ = status;
-  }
+  ended_ = reapChild(pid_, block, &waitStatus_);
 }
 
 template <typename Done>
@@ -319,6 +336,11 @@ void E2eTest::writeMapFile(const std::string& name, const std::string& bytes, mo
     if (!file) throw std::runtime_error("cannot write " + path);
   }
   check(chmod(path.c_str(), mode) == 0, "chmod");
+}
+
+void E2eTest::writeDataSet(const std::string& base, const DataSet& set) const {
+  writeMapFile(base + ".ari", set.rawChannelFileText());
+  writeMapFile(base + ".se", set.companionFileText());
 }
 
 void E2eTest::writeDriveFile(const std::string& relativePath, const std::string& bytes) const {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/data_set.h"
+
 namespace e2e {
 
 /// The longest a single run of the converter may take before it is killed and the test fails.
@@ -29,6 +31,14 @@ struct RunResult {
 
 /// "exit N", "signal N" or "timeout": how the process ended, for readable assertions.
 std::string describeEnd(const RunResult& result);
+
+/// Reaps `pid` if it has ended, waiting for it when `block`: true, with its wait status in
+/// *status, once it has been reaped.
+bool reapChild(pid_t pid, bool block, int* status);
+
+/// Opens `path` and takes a write lock on the whole file as another program would hold it: the
+/// descriptor to close when done, or -1 (and a test failure) when that fails.
+int holdWriteLock(const std::string& path);
 
 /// A started process whose stdin, stdout and stderr are pipes held by the test.
 class ChildProcess {
@@ -62,6 +72,8 @@ class ChildProcess {
   const std::string& outSoFar() const { return out_; }
   /// What stderr holds so far.
   const std::string& errSoFar() const { return err_; }
+  /// The child's process id, for reading what the system knows of it.
+  pid_t pid() const { return pid_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -116,6 +128,8 @@ class E2eTest : public ::testing::Test {
 
   /// Writes a file in d:\data\map\ with exactly these bytes and the given permissions.
   void writeMapFile(const std::string& name, const std::string& bytes, mode_t mode = 0644) const;
+  /// Writes `set` as the data set `base`: <base>.ari and <base>.se.
+  void writeDataSet(const std::string& base, const DataSet& set) const;
   /// Writes a file at a path relative to the drive root.
   void writeDriveFile(const std::string& relativePath, const std::string& bytes) const;
   /// The bytes of a file in d:\data\map\, or nothing if it cannot be read.

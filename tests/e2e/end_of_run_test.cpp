@@ -43,8 +43,7 @@ class EndOfRunQuestionTest : public E2eTest, public ::testing::WithParamInterfac
   void SetUp() override {
     E2eTest::SetUp();
     const DataSet set = workedExampleDataSet();
-    writeMapFile("abc.ari", set.rawChannelFileText());
-    writeMapFile("abc.se", set.companionFileText());
+    writeDataSet("abc", set);
   }
 
   /// Types `dialogue` then the answer, keeps stdin open and checks that Yes ends the process

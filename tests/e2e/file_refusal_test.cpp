@@ -83,12 +83,8 @@ TEST_F(FileRefusalTest, FullDeviceShowsTheSystemErrorFirst) {
 TEST_F(FileRefusalTest, TableFileLockedByAnotherProcessIsAnOpenFailure) {
   const std::string old = "held by another program\r\n";
   writeMapFile("abcari.xls", old);
-  int fd = open(mapPath("abcari.xls").c_str(), O_RDWR);
-  ASSERT_GE(fd, 0) << std::strerror(errno);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0) << std::strerror(errno);
+  int fd = holdWriteLock(mapPath("abcari.xls"));
+  ASSERT_GE(fd, 0);
 
   RunResult result = run("abc\n0\n");
   close(fd);

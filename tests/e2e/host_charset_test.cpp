@@ -52,10 +52,7 @@ class HostCharsetTest : public E2eTest {
     writeDataSet("abc");
   }
   /// Writes <base>.ari and <base>.se of the worked example; `base` is the name on the host.
-  void writeDataSet(const std::string& base) const {
-    writeMapFile(base + ".ari", set_.rawChannelFileText());
-    writeMapFile(base + ".se", set_.companionFileText());
-  }
+  void writeDataSet(const std::string& base) const { E2eTest::writeDataSet(base, set_); }
   /// The data set written.
   const DataSet set_ = workedExampleDataSet();
 };

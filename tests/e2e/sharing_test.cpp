@@ -45,8 +45,7 @@ class SharingTest : public E2eTest {
  protected:
   void SetUp() override {
     E2eTest::SetUp();
-    writeMapFile("abc.ari", set_.rawChannelFileText());
-    writeMapFile("abc.se", set_.companionFileText());
+    writeDataSet("abc", set_);
   }
   /// The data set written.
   const DataSet set_ = workedExampleDataSet();
@@ -58,12 +57,8 @@ class LockedDataFileTest : public SharingTest, public ::testing::WithParamInterf
 TEST_P(LockedDataFileTest, IsAnOpenFailureShowingTheSystemsDescription) {
   const LockedFile& c = GetParam();
   const auto before = snapshotDrive();
-  int fd = open(mapPath(c.file).c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(fd, 0) << std::strerror(errno);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0) << std::strerror(errno);
+  int fd = holdWriteLock(mapPath(c.file));
+  ASSERT_GE(fd, 0);
 
   RunResult result = run("abc\n0\n");
   close(fd);
@@ -93,12 +88,8 @@ TEST_F(SharingTest, LockedWriteProtectedFileIsAnOpenFailureNotPermissionDenied) 
   // The unprivileged run may only read abc.ari, so its read-write open is refused and the
   // read-only retry then meets the lock the test holds.
   ASSERT_EQ(chmod(mapPath("abc.ari").c_str(), 0444), 0);
-  int fd = open(mapPath("abc.ari").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(fd, 0) << std::strerror(errno);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0) << std::strerror(errno);
+  int fd = holdWriteLock(mapPath("abc.ari"));
+  ASSERT_GE(fd, 0);
 
   RunResult result = run("abc\n0\n", {.unprivileged = true});
   close(fd);

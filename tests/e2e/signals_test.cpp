@@ -65,8 +65,7 @@ class CloseSignalTest : public E2eTest,
  protected:
   void SetUp() override {
     E2eTest::SetUp();
-    writeMapFile("abc.ari", set_.rawChannelFileText());
-    writeMapFile("abc.se", set_.companionFileText());
+    writeDataSet("abc", set_);
   }
   /// The data set written as abc.
   const DataSet set_ = workedExampleDataSet();

@@ -70,15 +70,7 @@ void TerminalSession::type(std::string_view keys) {
 
 void TerminalSession::reap(bool block) {
   if (ended_ || pid_ <= 0) return;
-  int status = 0;
-  pid_t r;
-  do {
-    r = waitpid(pid_, &status, block ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r == pid_) {
-    ended_ = true;
-    waitStatus_ = status;
-  }
+  ended_ = reapChild(pid_, block, &waitStatus_);
 }
 
 template <typename Done>

@@ -43,8 +43,7 @@ class TerminalTest : public E2eTest {
  protected:
   void SetUp() override {
     E2eTest::SetUp();
-    writeMapFile("abc.ari", set_.rawChannelFileText());
-    writeMapFile("abc.se", set_.companionFileText());
+    writeDataSet("abc", set_);
   }
   /// Starts the converter on a new pseudo-terminal and waits for the name prompt, before
   /// anything is typed.
