@@ -76,13 +76,16 @@ void ConversionDriver::convertDataSet() {
 
 void ConversionDriver::refuseEscapingBaseName() {
   // The base name becomes part of a path: a separator in it would reach outside the data
-  // directory, so such a name is refused before any file is touched.
+  // directory, and a NUL byte would end the name early for the host, so that the raw channel,
+  // companion and table names could all be one file. Such a name is refused before any file is
+  // touched, and shown as the host would see it, up to its first NUL.
   // The trail byte of a double-byte character (ソ is 83 5C) is no separator.
-  std::string_view typed = state_.names.rawChannelFileName.view().substr(kDataDirectory.size());
+  std::string_view name = state_.names.rawChannelFileName.view();
+  std::string_view typed = name.substr(kDataDirectory.size());
   for (std::size_t i = 0; i < typed.size(); i += cp932CharacterLength(typed, i)) {
-    if (typed[i] == '\\' || typed[i] == '/') {
+    if (typed[i] == '\\' || typed[i] == '/' || typed[i] == '\0') {
       raiseFatalError(kBadFileName, kRawChannelUnit,
-                      std::string(trimBlanksAndNuls(state_.names.rawChannelFileName.view())));
+                      std::string(trimBlanksAndNuls(name.substr(0, name.find('\0')))));
     }
   }
 }

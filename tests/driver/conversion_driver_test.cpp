@@ -117,6 +117,23 @@ TEST_F(ConversionDriverTest, BaseNameWithASeparatorIsRefusedBeforeAnyFileIsTouch
   }
 }
 
+TEST_F(ConversionDriverTest, BaseNameWithANulByteIsRefusedAndShownUpToIt) {
+  // The host would see all three names end at the NUL: abc.ari would be read and written over.
+  files.files[kDir + "abc.ari"].bytes = rawChannelFile();
+  files.files[kDir + "abc.se"].bytes = "1";
+  const auto before = files.files;
+  const std::string nul(1, '\0');
+  for (auto [typed, shown] : {std::pair{"'abc.ari" + nul + "'", "abc.ari"},
+                              {"'ab" + nul + "/x'", "ab"},
+                              {",", ""}}) {  // the first cycle's null value: 12 NUL bytes
+    EXPECT_EQ(run({typed, "0"}), 1) << typed;
+    EXPECT_EQ(diagnostic(),
+              "kovan: severe (43): file name specification error, unit 8, file " + kDir + shown);
+    EXPECT_EQ(files.files.size(), before.size());
+    EXPECT_EQ(files.files[kDir + "abc.ari"].bytes, rawChannelFile());
+  }
+}
+
 TEST_F(ConversionDriverTest, DoubleByteCharacterEndingInBackslashByteIsNoSeparator) {
   const std::string so = "\x83\x5c";  // ソ
   files.files[kDir + so + ".ari"].bytes = rawChannelFile();

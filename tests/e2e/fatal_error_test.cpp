@@ -177,14 +177,15 @@ std::vector<FatalCase> fatalCases() {
        .diagnostic = "kovan: severe (24): end-of-file during read, unit -3, file CONIN$",
        .step = FailingStep::kAnswerRead,
        .filesAfter = {"abc.ari", "abc.se", "abcari.xls"}},
-      // A null value leaves the 12 NUL bytes of the start in the name field; the host sees the
-      // name end at the first NUL, so the name is the directory itself.
+      // A null value leaves the 12 NUL bytes of the start in the name field. A NUL byte would end
+      // the name early for the host, so the name is refused, shown up to its first NUL: the
+      // directory itself.
       {.name = "CommaAsFirstName",
        .rawChannelFile = raw,
        .companionFile = companion,
        .input = ",\n",
        .diagnostic =
-           "kovan: severe (9): permission to access file denied, unit 8, file d:\\data\\map\\",
+           "kovan: severe (43): file name specification error, unit 8, file d:\\data\\map\\",
        .shownBase = std::string(12, '\0'),
        .filesAfter = {"abc.ari", "abc.se"}},
       {.name = "SlashAsFirstName",
@@ -192,7 +193,7 @@ std::vector<FatalCase> fatalCases() {
        .companionFile = companion,
        .input = "/\n",
        .diagnostic =
-           "kovan: severe (9): permission to access file denied, unit 8, file d:\\data\\map\\",
+           "kovan: severe (43): file name specification error, unit 8, file d:\\data\\map\\",
        .shownBase = std::string(12, '\0'),
        .filesAfter = {"abc.ari", "abc.se"}},
   };
@@ -230,6 +231,7 @@ struct EscapingName {
   std::string base{};            ///< the base name that line gives
   std::string decoyDirectory{};  ///< where, relative to the drive root, a complete data set waits
   std::string decoyBase{};       ///< the decoy's base name
+  std::string shown{};  ///< the name the diagnostic shows, when the host's spelling is fixed
 };
 
 /// Names the case in test output.
@@ -250,10 +252,10 @@ TEST_P(EscapingNameTest, IsRefusedOnUnitEightBeforeAnyFileIsTouched) {
   EXPECT_EQ(result.out, stdoutUpTo(FailingStep::kFirstReading, c.base));
   // How the full-path service spells a name with "..\" or "/" is the host's; the number, the
   // unit and the directory are fixed.
+  const std::string diagnostic = "kovan: severe (43): file name specification error, unit 8, file ";
   EXPECT_TRUE(showsFatalError(
-      result.err,
-      {.diagnostic = "kovan: severe (43): file name specification error, unit 8, file d:\\data\\",
-       .diagnosticIsPrefix = true}));
+      result.err, {.diagnostic = diagnostic + (c.shown.empty() ? "d:\\data\\" : c.shown),
+                   .diagnosticIsPrefix = c.shown.empty()}));
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(snapshotDrive(), before);
 }
@@ -263,7 +265,14 @@ INSTANTIATE_TEST_SUITE_P(
     // An unquoted value ends at a slash, so the slash reaches the name only inside quotes.
     ::testing::Values(EscapingName{"ParentDirectory", "..\\x", "..\\x", "data", "x"},
                       EscapingName{"SubdirectoryBySlash", "'a/b'", "a/b", "data/map/a", "b"},
-                      EscapingName{"SubdirectoryByBackslash", "a\\b", "a\\b", "data/map/a", "b"}),
+                      EscapingName{"SubdirectoryByBackslash", "a\\b", "a\\b", "data/map/a", "b"},
+                      // The host would see the three names end at the NUL, all of them abc.ari.
+                      EscapingName{"NulByteAfterTheRawChannelFileName",
+                                   std::string("'abc.ari\0'", 10), std::string("abc.ari\0", 8),
+                                   "data/map", "abc", "d:\\data\\map\\abc.ari"},
+                      EscapingName{"NulByteBeforeASlash", std::string("'ab\0/x'", 8),
+                                   std::string("ab\0/x", 5), "data/map", "ab",
+                                   "d:\\data\\map\\ab"}),
     [](const ::testing::TestParamInfo<EscapingName>& info) { return info.param.name; });
 
 }  // namespace
