@@ -4,11 +4,13 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "console/japanese_locale.h"
+#include "console/standard_streams.h"
 #include "console/terminal_console.h"
 #include "driver/program.h"
 #include "hostfs/drive_map.h"
@@ -62,7 +64,13 @@ void writeText(int fd, std::string_view text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+  // First of all, before anything opens a file: a data file must never take the place of a
+  // closed standard stream.
+  if (!ari2xls::occupyClosedStandardStreams()) {
+    writeText(2, "ari2xls: cannot set up the standard streams\n");
+    return 1;
+  }
   std::setlocale(LC_ALL, "");
 
   ari2xls::DriveMap drives;
@@ -97,4 +105,8 @@ int main(int argc, char** argv) {
   ari2xls::UnitTable units(files, console);
 
   console.run([&] { ari2xls::runProgram(console, units); }, [&] { units.closeAllUnits(); });
+} catch (const std::bad_alloc&) {
+  // Before the program's thread runs there is no console to report through.
+  writeText(2, "ari2xls: out of memory\n");
+  return 1;
 }

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -28,6 +30,21 @@ uint32_t writeAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   return 0;
+}
+
+// A box as messageBoxText() lays it out, written piece by piece without any memory of its own.
+void writeUnconvertedBox(int fd, std::string_view caption, std::string_view text,
+                         std::string_view buttons) {
+  writeAll(fd, caption);
+  writeAll(fd, "\n");
+  for (std::size_t crlf; (crlf = text.find("\r\n")) != std::string_view::npos;) {
+    writeAll(fd, text.substr(0, crlf));
+    text.remove_prefix(crlf + 1);
+  }
+  writeAll(fd, text);
+  if (text.empty() || text.back() != '\n') writeAll(fd, "\n");
+  writeAll(fd, buttons);
+  writeAll(fd, "\n");
 }
 
 sigset_t consoleSignals() {
@@ -65,7 +82,12 @@ ReadLineStatus TerminalConsole::readLine(std::string& line, uint32_t* systemErro
 void TerminalConsole::writeBox(std::string_view caption, std::string_view text,
                                std::string_view buttons) {
   // A box that cannot be shown has nowhere left to report it; the run goes on as if answered.
-  writeAll(setup_.errorFd, converter_.toHost(messageBoxText(caption, text, buttons)));
+  try {
+    writeAll(setup_.errorFd, converter_.toHost(messageBoxText(caption, text, buttons)));
+  } catch (const std::bad_alloc&) {
+    // With no memory left for the conversion the box still goes out, its bytes as they are.
+    writeUnconvertedBox(setup_.errorFd, caption, text, buttons);
+  }
 }
 
 void TerminalConsole::showMessageBox(std::string_view caption, std::string_view text) {
@@ -132,19 +154,34 @@ std::string TerminalConsole::describeSystemError(uint32_t code) {
 
 void TerminalConsole::run(std::function<void()> program, std::function<void()> closeHandler) {
   closeHandler_ = std::move(closeHandler);
-  // A closed pipe on stdout is a failed write (EPIPE), not the end of the process.
+  // A closed pipe on stdout is a failed write (EPIPE), and a file grown to the file-size limit
+  // a failed write (EFBIG), not the end of the process.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   // Blocked before the program's thread starts, so that it inherits the mask and every console
   // signal reaches the main thread's wait.
   sigset_t set = consoleSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   mainThread_ = pthread_self();
   running_.store(true);
-  std::thread([this, program = std::move(program)] {
-    program();
-    // The program ends the run through the console; a program that returns closes it.
-    requestClose();
-  }).detach();
+  try {
+    std::thread([this, program = std::move(program)] {
+      try {
+        program();
+      } catch (...) {
+        // A failure the program could not even report (no memory left for its boxes): the run
+        // has failed, and closing without a status of its own ends the process with status 1.
+      }
+      // The program ends the run through the console; a program that returns closes it.
+      requestClose();
+    }).detach();
+  } catch (const std::system_error& error) {
+    // No thread for the program (a process limit, no memory for its stack): nothing has run.
+    writeAll(setup_.errorFd, "ari2xls: cannot start the program's thread: ");
+    writeAll(setup_.errorFd, std::strerror(error.code().value()));
+    writeAll(setup_.errorFd, "\n");
+    ::_exit(1);
+  }
   waitForClose();
 }
 

@@ -23,9 +23,14 @@ constexpr std::size_t kDiagnosticTextCapacity = 16384;
 
 /// The text of the box that shows the system's description of `code`.
 std::string systemErrorText(HostConsole& console, uint32_t code) {
-  std::string description = console.describeSystemError(code);
-  if (description.empty()) {
-    description = "FormatMessage failed for sysmem message number " + std::to_string(code);
+  std::string description;
+  try {
+    description = console.describeSystemError(code);
+    if (description.empty()) {
+      description = "FormatMessage failed for sysmem message number " + std::to_string(code);
+    }
+  } catch (const std::bad_alloc&) {
+    return description;  // what there is: the diagnostic box that follows says what failed
   }
   try {
     return std::string(kSystemErrorPrefix) + description;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -106,6 +107,9 @@ TEST(TerminalConsoleProcessTest, ClosingEndsTheProcessWithTheRightStatus) {
          _exit(99);
        },
        0, true, 0},
+      // A failure the program cannot even report must not end the process through terminate.
+      {"program runs out of memory", "", [](TerminalConsole&, int) { throw std::bad_alloc(); }, 0,
+       true, 1},
       {"SIGTERM while running", "", [](TerminalConsole&, int ready) { waitForever(ready); },
        SIGTERM, false, SIGTERM},
       {"SIGINT while running", "", [](TerminalConsole&, int ready) { waitForever(ready); }, SIGINT,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,38 @@ TEST_F(ConversionDriverTest, MissingCompanionFileIsCreatedEmpty) {
   EXPECT_EQ(console->lines.size(), 7u) << "both reading lines are written before the failure";
   ASSERT_TRUE(files.files.count(kDir + "abc.se"));
   EXPECT_EQ(files.files[kDir + "abc.se"].bytes, "");
+}
+
+// A console that runs out of memory at its `failAt`th output line.
+class ExhaustedConsole : public FakeConsole {
+ public:
+  ExhaustedConsole(std::vector<std::string> typed, int failAt)
+      : FakeConsole(std::move(typed)), failAt_(failAt) {}
+  uint32_t writeLine(std::string_view line) override {
+    if (++count_ == failAt_) throw std::bad_alloc();
+    return FakeConsole::writeLine(line);
+  }
+
+ private:
+  int failAt_;
+  int count_ = 0;
+};
+
+TEST_F(ConversionDriverTest, AnAllocationFailureAnywhereIsErrorFortyOne) {
+  files.files[kDir + "abc.ari"].bytes = rawChannelFile();
+  files.files[kDir + "abc.se"].bytes = "1";
+  // The banner, the name prompt, the reading lines and the table line.
+  for (int failAt : {1, 5, 6, 10}) {
+    console = std::make_unique<ExhaustedConsole>(std::vector<std::string>{"abc", "0"}, failAt);
+    UnitTable units(files, *console);
+    try {
+      runProgram(*console, units);
+    } catch (const ConsoleClosed& closed) {
+      EXPECT_EQ(closed.status, 1) << failAt;
+    }
+    EXPECT_EQ(diagnostic(), "kovan: severe (41): insufficient virtual memory") << failAt;
+    EXPECT_EQ(files.openCount, 0) << "every unit is closed at the end";
+  }
 }
 
 }  // namespace

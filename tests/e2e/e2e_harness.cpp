@@ -26,6 +26,8 @@ namespace {
 
 /// The tool that drops root's rights for a run as an unprivileged user.
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
+/// The tool that sets resource limits for a run.
+constexpr const char* kPrlimit = "/usr/bin/prlimit";
 
 /// Throws with the errno text when a system call failed.
 void check(bool ok, const char* what) {
@@ -110,7 +112,8 @@ std::string describeEnd(const RunResult& result) {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::vector<std::string>& environment,
-                           const std::string& workingDirectory) {
+                           const std::string& workingDirectory,
+                           const std::vector<int>& closedStreams) {
   (void)kSigpipeIgnored;
   int in[2], out[2], err[2];
   check(pipe2(in, O_CLOEXEC) == 0, "pipe2");
@@ -123,6 +126,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  for (int stream : closedStreams) posix_spawn_file_actions_addclose(&actions, stream);
 
   // The child starts with default dispositions and nothing blocked, whatever the test binary
   // has set for itself (it ignores SIGPIPE).
@@ -414,6 +418,11 @@ std::vector<std::string> E2eTest::commandLine(const RunOptions& options) const {
   std::vector<std::string> argv;
   if (options.unprivileged && geteuid() == 0)
     argv = {kSetpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  if (!options.limits.empty()) {
+    argv.push_back(kPrlimit);
+    argv.insert(argv.end(), options.limits.begin(), options.limits.end());
+    argv.push_back("--");
+  }
   argv.push_back(ARI2XLS_BINARY);
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   return argv;
@@ -432,7 +441,7 @@ std::vector<std::string> E2eTest::environment(const RunOptions& options) const {
 
 std::unique_ptr<ChildProcess> E2eTest::start(const RunOptions& options) const {
   return std::make_unique<ChildProcess>(commandLine(options), environment(options),
-                                        workingDirectory_);
+                                        workingDirectory_, options.closedStreams);
 }
 
 RunResult E2eTest::run(const std::string& input, const RunOptions& options) const {

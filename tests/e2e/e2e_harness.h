@@ -43,9 +43,10 @@ int holdWriteLock(const std::string& path);
 /// A started process whose stdin, stdout and stderr are pipes held by the test.
 class ChildProcess {
  public:
-  /// Starts argv[0] with exactly `environment` in `workingDirectory`.
+  /// Starts argv[0] with exactly `environment` in `workingDirectory`; the standard streams in
+  /// `closedStreams` (0, 1, 2) are closed in the child, as a shell's `2>&-` does.
   ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               const std::string& workingDirectory);
+               const std::string& workingDirectory, const std::vector<int>& closedStreams = {});
   /// Kills the child if it still runs.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
@@ -106,6 +107,8 @@ struct RunOptions {
   bool unprivileged = false;                        ///< run as an unprivileged user
   std::chrono::milliseconds timeout = kRunTimeout;  ///< time limit of the run
   std::vector<std::string> locale{"LC_ALL=C"};      ///< the locale variables, "NAME=VALUE" each
+  std::vector<int> closedStreams{};                 ///< standard streams closed at the start
+  std::vector<std::string> limits{};  ///< resource limits set by prlimit, e.g. "--fsize=1024"
 };
 
 /// A temporary drive root with data/map/ in it, torn down after the test, and runs of the
