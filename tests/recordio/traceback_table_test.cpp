@@ -10,8 +10,10 @@
 #include "recordio/fatal_io_error.h"
 
 // Outside any namespace and with external linkage, so that the test binary exports it under a
-// readable name. Recurses `depth` times, then raises a failure and keeps what it carried.
-__attribute__((noinline)) void tracebackRecursion(int depth, ari2xls::FatalIoError& out) {
+// readable name. Recurses `depth` times, then raises a failure and keeps what it carried. No
+// interprocedural optimisation: an optimised build would otherwise call a local clone of it
+// (constant propagation of `depth`), which has no exported name.
+__attribute__((noipa)) void tracebackRecursion(int depth, ari2xls::FatalIoError& out) {
   static volatile int sink = 0;
   if (depth == 0) {
     try {
