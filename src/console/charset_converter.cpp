@@ -71,6 +71,10 @@ std::optional<std::string> CharsetConverter::toHostExactly(std::string_view text
   return convert(toHost_, text, true);
 }
 
+std::optional<std::string> CharsetConverter::fromHostExactly(std::string_view text) {
+  return convert(fromHost_, text, true);
+}
+
 std::optional<std::string> CharsetConverter::convert(iconv_t descriptor, std::string_view text,
                                                      bool exactly) {
   if (descriptor == kNoConversion) return std::string(text);

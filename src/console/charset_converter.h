@@ -30,6 +30,8 @@ class CharsetConverter {
   /// The program's bytes `text` in the host's character set, or nullopt when a byte does not
   /// convert: a file name must never reach the file system half converted.
   std::optional<std::string> toHostExactly(std::string_view text);
+  /// The host's bytes `text` as code page 932 bytes, or nullopt when a byte does not convert.
+  std::optional<std::string> fromHostExactly(std::string_view text);
 
  private:
   static inline const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);

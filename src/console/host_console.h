@@ -23,6 +23,9 @@ class HostConsole {
 
   /// A modal message box with an error icon and one OK button.
   virtual void showMessageBox(std::string_view caption, std::string_view text) = 0;
+  /// Tells the user, after the box whose diagnostic named the file `fileName`, which host file
+  /// that name stood for (`hostPath`, in the host's character set).
+  virtual void showHostPath(std::string_view /*fileName*/, std::string_view /*hostPath*/) {}
   /// A modal Yes/No question, No the default: true for Yes.
   virtual bool askYesNo(std::string_view caption, std::string_view text) = 0;
   /// Sets the status word (Running, Paused, Finished in the console's text set).

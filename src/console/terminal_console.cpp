@@ -99,6 +99,14 @@ void TerminalConsole::showMessageBox(std::string_view caption, std::string_view 
   reader_.readLine(ignored, &error);
 }
 
+void TerminalConsole::showHostPath(std::string_view fileName, std::string_view hostPath) {
+  // The DOS name is the program's bytes; the host path is already the host's.
+  std::string line = "ari2xls: " + converter_.toHost(fileName) + " is ";
+  line.append(hostPath);
+  line.push_back('\n');
+  writeAll(setup_.errorFd, line);
+}
+
 bool TerminalConsole::askYesNo(std::string_view caption, std::string_view text) {
   writeBox(caption, text, kYesNoButtons);
   std::string answer;

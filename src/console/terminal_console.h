@@ -47,6 +47,8 @@ class TerminalConsole : public HostConsole {
   uint32_t writeLine(std::string_view line) override;
   ReadLineStatus readLine(std::string& line, uint32_t* systemError) override;
   void showMessageBox(std::string_view caption, std::string_view text) override;
+  /// One line on stderr: "ari2xls: FILENAME is HOSTPATH".
+  void showHostPath(std::string_view fileName, std::string_view hostPath) override;
   bool askYesNo(std::string_view caption, std::string_view text) override;
   void setStatusWord(std::string_view word) override;
   void markRunEnded(int status) override;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ari2xls {
 
@@ -31,10 +32,17 @@ class DriveMap {
   /// The host directory of `letter` (either case), or nullopt when it has no mapping.
   std::optional<std::string> directoryOf(char letter) const;
 
+  /// Makes the DOS directory d:\data\map\ stand for `directory` itself, whatever drive D
+  /// stands for; the other names of drive D keep their mapping.
+  void setDataDirectory(std::string directory) { dataDirectory_ = std::move(directory); }
+  /// The host directory d:\data\map\ stands for, or nullopt when it lies on drive D as usual.
+  const std::optional<std::string>& dataDirectory() const { return dataDirectory_; }
+
  private:
   static const char* defaultLookup(const char* name);
 
   std::array<std::optional<std::string>, 26> directories_;
+  std::optional<std::string> dataDirectory_;
 };
 
 }  // namespace ari2xls

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,17 @@ class HostFileSystem {
   virtual uint32_t truncateAtPosition(int handle) = 0;
   /// Releases the handle: 0, or the system error code.
   virtual uint32_t close(int handle) = 0;
+
+  /// The host path the full name `fullName` stands for, for telling the user where the
+  /// converter looked; empty when the name stands for none.
+  virtual std::string hostPath(std::string_view /*fullName*/) { return {}; }
+  /// Makes d:\data\map\ stand for the host directory `directory` from the next open on.
+  virtual void setDataDirectory(std::string /*directory*/) {}
+  /// When the file `fullName` was last modified, in nanoseconds since the epoch; nullopt when
+  /// there is no such file.
+  virtual std::optional<int64_t> modificationTime(std::string_view /*fullName*/) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace ari2xls

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "hostfs/dos_path.h"
@@ -20,6 +23,27 @@ OpenResult refused(OpenRefusal refusal, int error = 0) {
   result.refusal = refusal;
   result.systemError = static_cast<uint32_t>(error);
   return result;
+}
+
+// The components of d:\data\map\ after the drive.
+constexpr std::array<std::string_view, 2> kDataDirectoryComponents = {"data", "map"};
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Whether `path` names d:\data\map\ or something in it; DOS names ignore the letter case.
+bool isInDataDirectory(const DosPath& path) {
+  if ((path.drive != 'd' && path.drive != 'D') ||
+      path.components.size() < kDataDirectoryComponents.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < kDataDirectoryComponents.size(); ++i) {
+    if (!equalsIgnoringAsciiCase(path.components[i], kDataDirectoryComponents[i])) return false;
+  }
+  return true;
 }
 
 // Closes `fd` of an open that is refused after all.
@@ -41,9 +65,14 @@ OpenRefusal PosixFileSystem::hostPathOf(std::string_view fullName, std::string& 
     return refusal;
   }
   std::optional<std::string> root = drives_.directoryOf(path.drive);
+  std::size_t first = 0;
+  if (isInDataDirectory(path) && drives_.dataDirectory()) {
+    root = drives_.dataDirectory();
+    first = kDataDirectoryComponents.size();
+  }
   if (!root) return OpenRefusal::kInvalidDrive;
   hostPath = std::move(*root);
-  for (const std::string& component : path.components) {
+  for (const std::string& component : std::span(path.components).subspan(first)) {
     std::optional<std::string> name = charset_.toHost(component);
     if (!name) return OpenRefusal::kInvalidName;
     // Names that pass unchanged are code page 932 bytes on the host too.
@@ -127,6 +156,25 @@ uint32_t PosixFileSystem::truncateAtPosition(int handle) {
     status = ftruncate(handle, position);
   } while (status != 0 && errno == EINTR);
   return status != 0 ? static_cast<uint32_t>(errno) : 0;
+}
+
+std::string PosixFileSystem::hostPath(std::string_view fullName) {
+  std::string path;
+  if (hostPathOf(fullName, path) != OpenRefusal::kNone) return {};
+  return path;
+}
+
+void PosixFileSystem::setDataDirectory(std::string directory) {
+  drives_.setDataDirectory(std::move(directory));
+}
+
+std::optional<int64_t> PosixFileSystem::modificationTime(std::string_view fullName) {
+  std::string path;
+  struct stat status;
+  if (hostPathOf(fullName, path) != OpenRefusal::kNone || ::stat(path.c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
 
 uint32_t PosixFileSystem::close(int handle) {

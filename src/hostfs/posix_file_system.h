@@ -32,6 +32,12 @@ class PosixFileSystem : public HostFileSystem {
   uint32_t truncateAtPosition(int handle) override;
   /// Closes the descriptor, which releases its lock: 0 or errno.
   uint32_t close(int handle) override;
+  /// The host path of `fullName` as the lookup finds it; empty for a name that has none.
+  std::string hostPath(std::string_view fullName) override;
+  /// Makes d:\data\map\ stand for `directory`; see DriveMap::setDataDirectory().
+  void setDataDirectory(std::string directory) override;
+  /// The modification time of the host file of `fullName`, following links.
+  std::optional<int64_t> modificationTime(std::string_view fullName) override;
 
  private:
   /// The host path of `fullName` in `hostPath`, or the refusal of a name that has none.

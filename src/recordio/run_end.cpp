@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/host_console.h"
+#include "hostfs/host_file_system.h"
 #include "recordio/diagnostic_catalog.h"
 #include "recordio/end_of_run_question.h"
 #include "recordio/traceback_table.h"
@@ -66,6 +67,7 @@ void RunEnd::reportFatalError(const FatalIoError& error) {
     console_.showMessageBox(kErrorCaption, systemErrorText(console_, error.systemError));
   }
   console_.showMessageBox(kErrorCaption, diagnosticText(error));
+  showHostPathOf(error);
   closeAllUnitsOnce();
   console_.setStatusWord(textSetOf(console_).finished);
   askEndOfRunQuestion(console_, 1);
@@ -76,6 +78,17 @@ void RunEnd::endRun() {
   closeAllUnitsOnce();
   console_.setStatusWord(textSetOf(console_).finished);
   askEndOfRunQuestion(console_, 0);
+}
+
+void RunEnd::showHostPathOf(const FatalIoError& error) {
+  // The console units' names stand for no file.
+  if (error.fileName.empty() || (error.unit && *error.unit < 0)) return;
+  try {
+    std::string path = units_.files().hostPath(error.fileName);
+    if (!path.empty()) console_.showHostPath(error.fileName, path);
+  } catch (const std::bad_alloc&) {
+    // The diagnostic has been shown; where the name led is a courtesy.
+  }
 }
 
 void RunEnd::closeAllUnitsOnce() {

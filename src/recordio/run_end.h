@@ -20,6 +20,8 @@ class RunEnd {
   [[noreturn]] void endRun();
 
  private:
+  /// Tells the user which host file the diagnostic's file name stood for, where it names one.
+  void showHostPathOf(const FatalIoError& error);
   /// Closes every unit no statement holds, the first time only; a failure ends the run as fatal.
   void closeAllUnitsOnce();
 

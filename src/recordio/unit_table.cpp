@@ -5,7 +5,8 @@
 namespace ari2xls {
 
 UnitTable::UnitTable(HostFileSystem& files, HostConsole& console)
-    : rawChannel_(kRawChannelUnit, files, console),
+    : files_(files),
+      rawChannel_(kRawChannelUnit, files, console),
       companion_(kCompanionUnit, files, console),
       table_(kTableUnit, files, console),
       consoleInput_(kConsoleInputUnit, files, console),

@@ -34,8 +34,11 @@ class UnitTable {
 
   /// The unit `number` (8, 9, 10, -3 or -2).
   FileUnit& unit(int number);
+  /// The file system the units' files are on.
+  HostFileSystem& files() { return files_; }
 
  private:
+  HostFileSystem& files_;
   std::mutex mutex_;
   FileUnit rawChannel_;
   FileUnit companion_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -62,7 +63,14 @@ struct FatalCase {
   std::string shownBase = "abc";                  ///< base name in the console lines
   std::vector<std::string> filesAfter{};          ///< d:\data\map\ afterwards
   std::string emptyFileAfter{};                   ///< a file that must then exist and be empty
+  bool noHostPath = false;                        ///< the name stands for no host file
 };
+
+/// The host path the converter shows for the DOS name `dosName` on drive d: at `driveRoot`.
+std::string hostPathOf(const std::string& driveRoot, std::string dosName) {
+  std::replace(dosName.begin(), dosName.end(), '\\', '/');
+  return driveRoot + dosName.substr(2);
+}
 
 /// Names the case in test output.
 void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
@@ -106,7 +114,8 @@ std::vector<FatalCase> fatalCases() {
        .diagnostic =
            "kovan: severe (43): file name specification error, unit 8, file d:\\data\\map\\a?c.ari",
        .shownBase = "a?c",
-       .filesAfter = {"a?c.ari", "a?c.se"}},
+       .filesAfter = {"a?c.ari", "a?c.se"},
+       .noHostPath = true},
       {.name = "AsteriskInBaseName",
        .base = "a*c",
        .rawChannelFile = raw,
@@ -115,7 +124,8 @@ std::vector<FatalCase> fatalCases() {
        .diagnostic =
            "kovan: severe (43): file name specification error, unit 8, file d:\\data\\map\\a*c.ari",
        .shownBase = "a*c",
-       .filesAfter = {"a*c.ari", "a*c.se"}},
+       .filesAfter = {"a*c.ari", "a*c.se"},
+       .noHostPath = true},
       {.name = "RawChannelFileWith131Values",
        .rawChannelFile = withoutLastValue(raw),
        .companionFile = companion,
@@ -211,7 +221,10 @@ TEST_P(FatalErrorTest, ShowsDiagnosticAndEndsWithStatusOne) {
   RunResult result = run(c.input);
 
   EXPECT_EQ(result.out, stdoutUpTo(c.step, c.shownBase));
-  EXPECT_TRUE(showsFatalError(result.err, {.diagnostic = c.diagnostic}));
+  std::string fileName = c.diagnostic.substr(c.diagnostic.rfind(' ') + 1);
+  EXPECT_TRUE(showsFatalError(result.err, {.diagnostic = c.diagnostic,
+                                           .hostPath = hostPathOf(driveRoot(), fileName),
+                                           .noHostPath = c.noHostPath}));
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(mapDirNames(), c.filesAfter);
   if (!c.emptyFileAfter.empty()) {

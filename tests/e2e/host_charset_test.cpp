@@ -167,7 +167,8 @@ TEST_F(HostCharsetTest, FieldCutInsideADoubleByteCharacterIsAnInvalidName) {
   EXPECT_TRUE(showsFatalError(
       result.err, {.diagnostic = utf8FromCp932("kovan: severe (43): file name specification "
                                                "error, unit 8, file d:\\data\\map\\" +
-                                               base + ".ari")}));
+                                               base + ".ari"),
+                   .noHostPath = true}));
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(snapshotDrive(), before);
 }

@@ -42,8 +42,9 @@ StderrBoxes parseBoxes(const std::string& err) {
     box.caption = lines[i];
     box.text.assign(lines.begin() + static_cast<long>(i) + 1, lines.begin() + static_cast<long>(j));
     box.buttons = lines[j];
-    parsed.boxes.push_back(box);
     i = j + 1;
+    while (i < lines.size() && lines[i].starts_with("ari2xls: ")) box.notes.push_back(lines[i++]);
+    parsed.boxes.push_back(box);
   }
   for (; i < lines.size(); ++i) parsed.trailing += lines[i] + "\n";
   parsed.trailing += rest;
@@ -89,10 +90,32 @@ StderrBoxes parseBoxes(const std::string& err) {
     return ::testing::AssertionFailure()
            << "traceback has " << diagnostic.text.size() - 2 << " frame lines" << shown(err);
 
+  // Where the diagnostic names a file, one line after its box says which host file that was.
+  size_t fileAt = line.rfind(", file ");
+  std::string fileName = fileAt == std::string::npos ? "" : line.substr(fileAt + 7);
+  bool namesFile = !fileName.empty() && fileName != "CONIN$" && fileName != "CONOUT$";
+  if (!namesFile || report.noHostPath) {
+    if (!diagnostic.notes.empty())
+      return ::testing::AssertionFailure() << "a host path where none is due" << shown(err);
+  } else if (report.diagnosticIsPrefix) {
+    // The file name is not known in full here: at most the one line.
+    if (diagnostic.notes.size() > 1)
+      return ::testing::AssertionFailure() << "more than one host path line" << shown(err);
+  } else {
+    std::string start = "ari2xls: " + fileName + " is ";
+    if (diagnostic.notes.size() != 1 || !diagnostic.notes[0].starts_with(start) ||
+        diagnostic.notes[0].size() == start.size())
+      return ::testing::AssertionFailure() << "expected one line " << start << "PATH" << shown(err);
+    if (report.hostPath && diagnostic.notes[0] != start + *report.hostPath)
+      return ::testing::AssertionFailure()
+             << "expected host path " << *report.hostPath << shown(err);
+  }
+
   const MessageBox& question = parsed.boxes[next];
   std::string questionText = question.caption + "\n";
   for (const auto& l : question.text) questionText += l + "\n";
   questionText += question.buttons + "\n";
+  for (const auto& l : question.notes) questionText += l + "\n";
   if (questionText != endOfRunQuestion(1))
     return ::testing::AssertionFailure() << "end-of-run question wrong" << shown(err);
   return ::testing::AssertionSuccess();

@@ -83,12 +83,17 @@ TEST_F(TerminalTest, OkBoxWaitsForEnterThenYesEndsTheProcessAsFailed) {
   session->type("\r");
   ASSERT_TRUE(session->waitForScreen("[y/N]\r\n", kShowLimit, afterBox))
       << "no question after Enter: " << ::testing::PrintToString(session->screen());
-  EXPECT_EQ(session->screen().substr(afterBox), "\r\n" + onScreen(endOfRunQuestion(1)));
+  // The host path the diagnostic's name stood for follows the box.
+  const std::string hostPathLine =
+      "ari2xls: d:\\data\\map\\zzz.ari is " + mapPath("zzz.ari") + "\n";
+  EXPECT_EQ(session->screen().substr(afterBox),
+            "\r\n" + onScreen(hostPathLine + endOfRunQuestion(1)));
   session->type("y\r");
   RunResult result = session->finish(5s);
 
   EXPECT_EQ(describeEnd(result), "exit 1");
-  EXPECT_EQ(result.out.substr(afterBox), "\r\n" + onScreen(endOfRunQuestion(1)) + "y\r\n")
+  EXPECT_EQ(result.out.substr(afterBox),
+            "\r\n" + onScreen(hostPathLine + endOfRunQuestion(1)) + "y\r\n")
       << "nothing after the answer";
 }
 

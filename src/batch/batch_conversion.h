@@ -1,0 +1,81 @@
+#ifndef ARI2XLS_BATCH_BATCH_CONVERSION_H_
+#define ARI2XLS_BATCH_BATCH_CONVERSION_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/data_set_conversion.h"
+
+namespace ari2xls {
+
+class CharsetConverter;
+class HostConsole;
+class HostFileSystem;
+class ProgressBar;
+class UnitTable;
+
+/// What a batch does besides converting.
+struct BatchOptions {
+  /// Convert only data sets whose table is missing or older than its raw channel or companion
+  /// file; the rest count as skipped.
+  bool onlyNew = false;
+  /// One line on stdout per table written: its host path.
+  bool verbose = false;
+};
+
+/// The command-line front end: converts each FILE.ari operand as the dialogue converts the base
+/// name typed, with the same data set steps, but shows no dialogue. The operand's directory
+/// stands for d:\data\map\. A data set that fails is reported by one line on stderr, its units
+/// are closed, and the next one starts from a clean state; a summary line ends the batch.
+class BatchConversion {
+ public:
+  /// A batch over `units`, whose file system maps the data directory per data set; texts of the
+  /// program are shown through `charset`. Reports go to `outFd` and `errorFd`.
+  BatchConversion(UnitTable& units, CharsetConverter& charset, BatchOptions options, int outFd = 1,
+                  int errorFd = 2);
+
+  /// Checks the processor's division, then converts every operand in turn; the exit status: 0 when
+  /// every data set converted or was up to date, 1 when one failed or an operand names no data set.
+  int convertAll(const std::vector<std::string>& operands);
+
+ private:
+  /// What became of one operand.
+  enum class Outcome { kConverted, kFailed, kUpToDate, kNotADataSet };
+
+  Outcome convertOperand(const std::string& operand);
+  /// Whether the table of `names` is newer than both of its data files, as make sees it.
+  bool upToDate(const DataSetNames& names);
+  /// The full DOS name of a blank-padded file name.
+  std::string fullName(std::string_view paddedName);
+  /// Closes every unit a failed data set left connected.
+  void closeUnitsAfterFailure();
+  /// One line on stderr, with the program's name before it; the bar makes room for it.
+  void reportLine(std::string_view line);
+  /// One line on stdout.
+  void writeOut(std::string_view line);
+
+  UnitTable& units_;
+  HostFileSystem& files_;
+  CharsetConverter& charset_;
+  BatchOptions options_;
+  int outFd_;
+  int errorFd_;
+  DataSetConversion conversion_;
+  DriverState state_;
+  ProgressBar* progress_ = nullptr;
+  uint32_t outError_ = 0;
+};
+
+/// The program's thread of a batch: the floating-point environment, then the batch; ends the
+/// process through `console` with the batch's status. Never returns.
+[[noreturn]] void runBatch(HostConsole& console, BatchConversion& batch,
+                           const std::vector<std::string>& operands);
+
+/// `count` with a comma between groups of three digits: "1,204".
+std::string groupedCount(std::size_t count);
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_BATCH_BATCH_CONVERSION_H_

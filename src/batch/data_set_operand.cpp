@@ -1,0 +1,95 @@
+#include "batch/data_set_operand.h"
+
+#include <cstring>
+
+#include "console/charset_converter.h"
+#include "driver/data_set_names.h"
+#include "hostfs/code_page_932.h"
+
+namespace ari2xls {
+namespace {
+
+constexpr std::string_view kEnding = ".ari";
+
+bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  text.remove_prefix(text.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ending[i]) return false;
+  }
+  return true;
+}
+
+/// What is wrong with the single-byte character `c` in a base name, or nullptr when nothing.
+const char* problemOf(unsigned char c) {
+  switch (c) {
+    case ' ':
+      return "the base name holds a blank";
+    case ',':
+      return "the base name holds a comma";
+    case '/':
+      return "the base name holds a slash";
+    case '\'':
+      return "the base name holds an apostrophe";
+    case '"':
+      return "the base name holds a quotation mark";
+    default:
+      break;
+  }
+  // Typed, such a name would be refused as a file name or would leave the data directory.
+  if (c < 0x20 || std::strchr("<>:|?*\\", c) != nullptr) {
+    return "the base name holds a character file names may not hold";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<DataSetOperand> dataSetOfOperand(std::string_view operand, CharsetConverter& charset,
+                                               std::string& reason) {
+  DataSetOperand set;
+  std::size_t slash = operand.rfind('/');
+  std::string_view name = operand;
+  if (slash == std::string_view::npos) {
+    set.directory = ".";
+  } else {
+    set.directory = std::string(operand.substr(0, slash == 0 ? 1 : slash));
+    name = operand.substr(slash + 1);
+  }
+  if (!endsWithIgnoringAsciiCase(name, kEnding)) {
+    reason = "not a .ari file";
+    return std::nullopt;
+  }
+  std::string_view base = name.substr(0, name.size() - kEnding.size());
+  if (base.empty()) {
+    reason = "no base name before .ari";
+    return std::nullopt;
+  }
+  // The name must come back as the same bytes: a name that converts to another one would
+  // convert another data set.
+  std::optional<std::string> typed = charset.fromHostExactly(base);
+  std::optional<std::string> back = typed ? charset.toHostExactly(*typed) : std::nullopt;
+  if (!back || *back != base) {
+    reason = "the base name does not convert to code page 932";
+    return std::nullopt;
+  }
+  if (typed->size() > BaseNameField::size()) {
+    reason = "more than " + std::to_string(BaseNameField::size()) + " bytes before .ari";
+    return std::nullopt;
+  }
+  // The trail byte of a double-byte character is no character of its own.
+  for (std::size_t i = 0; i < typed->size(); i += cp932CharacterLength(*typed, i)) {
+    if (cp932CharacterLength(*typed, i) == 1) {
+      if (const char* problem = problemOf(static_cast<unsigned char>((*typed)[i]))) {
+        reason = problem;
+        return std::nullopt;
+      }
+    }
+  }
+  set.baseName = std::move(*typed);
+  return set;
+}
+
+}  // namespace ari2xls

@@ -1,0 +1,199 @@
+#include "cli/command_line.h"
+
+#include <array>
+#include <optional>
+
+namespace ari2xls {
+namespace {
+
+/// The options of the command line.
+enum class OptionId { kHelp, kVersion, kVerbose, kNew, kDrive, kDataDir };
+
+/// One option: its long name (without "--"), its short letter (0 for none), and whether it takes
+/// a value.
+struct OptionSpec {
+  OptionId id;
+  std::string_view longName;
+  char shortName;
+  bool takesValue;
+};
+
+constexpr std::array<OptionSpec, 6> kOptions = {{
+    {OptionId::kHelp, "help", 'h', false},
+    {OptionId::kVersion, "version", 'V', false},
+    {OptionId::kVerbose, "verbose", 'v', false},
+    {OptionId::kNew, "new", 0, false},
+    {OptionId::kDrive, "drive", 0, true},
+    {OptionId::kDataDir, "data-dir", 0, true},
+}};
+
+constexpr std::string_view kHelp =
+    "Usage: ari2xls [--drive LETTER=DIR]... [--data-dir DIR]\n"
+    "       ari2xls [OPTION]... FILE.ari...\n"
+    "       ari2xls -h | --help | -V | --version\n"
+    "\n"
+    "Converts lab measurement data sets to tab-separated tables. A data set is\n"
+    "<base>.ari and <base>.se in d:\\data\\map\\; its table is <base>ari.xls there.\n"
+    "\n"
+    "Without operands the converter asks for each base name, then for 1 to convert\n"
+    "another data set or 0 to end. It reads stdin one answer a line, so the dialogue\n"
+    "can be driven by a script.\n"
+    "\n"
+    "With operands each FILE.ari is converted without a dialogue: its directory\n"
+    "stands for d:\\data\\map\\ and its name without .ari is the base name. A data\n"
+    "set that fails is reported on stderr and the next one goes on; a summary line\n"
+    "on stderr ends the run.\n"
+    "  --new              convert only data sets whose table is missing or older\n"
+    "                     than their .ari or .se file\n"
+    "  -v, --verbose      print the path of each table written on stdout\n"
+    "\n"
+    "Drives:\n"
+    "  --drive LETTER=DIR map the drive LETTER (either case) to the directory DIR\n"
+    "  --data-dir DIR     make d:\\data\\map\\ the directory DIR itself\n"
+    "  Without --drive, the environment variable ARI2XLS_DRIVE_<LETTER> (the letter\n"
+    "  upper case, e.g. ARI2XLS_DRIVE_D) gives the directory; drive D is the current\n"
+    "  directory by default.\n"
+    "\n"
+    "Environment:\n"
+    "  ARI2XLS_DRIVE_<LETTER>     the directory of a drive\n"
+    "  LC_ALL, LC_CTYPE, LANG     the terminal's character set (LC_ALL=C: raw bytes)\n"
+    "  LC_ALL, LC_MESSAGES, LANG  Japanese end-of-run texts when the language is ja\n"
+    "\n"
+    "Exit status:\n"
+    "  0        the run ended normally; with operands, every data set converted\n"
+    "  1        the run ended with an error; with operands, a data set failed or an\n"
+    "           operand was not a data set's name\n"
+    "  2        bad command line\n"
+    "  128+N    ended by signal N (SIGHUP, SIGINT, SIGTERM) while the run was going;\n"
+    "           after the end of the run, a signal ends it with the run's status\n";
+
+constexpr std::string_view kVersion = "ari2xls " ARI2XLS_VERSION "\n";
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+/// Takes apart the arguments one by one into `line`.
+class Parser {
+ public:
+  Parser(const std::vector<std::string_view>& arguments, CommandLine& line)
+      : arguments_(arguments), line_(line) {}
+
+  void parse() {
+    bool optionsEnded = false;
+    for (next_ = 0; next_ < arguments_.size() && !done();) {
+      std::string_view argument = arguments_[next_++];
+      if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+        line_.operands.emplace_back(argument);
+      } else if (argument == "--") {
+        optionsEnded = true;
+      } else if (argument.starts_with("--")) {
+        parseLong(argument.substr(2));
+      } else {
+        parseShort(argument.substr(1));
+      }
+    }
+    if (!done() && line_.operands.empty() && (line_.onlyNew || line_.verbose)) {
+      bad(std::string(line_.onlyNew ? "--new" : "--verbose") + " needs FILE.ari operands");
+    }
+  }
+
+ private:
+  bool done() const { return line_.action != CommandAction::kRun; }
+  void bad(std::string problem) {
+    line_.action = CommandAction::kBad;
+    line_.problem = std::move(problem);
+  }
+
+  void parseLong(std::string_view body) {
+    std::size_t equals = body.find('=');
+    std::string_view name = body.substr(0, equals);
+    std::optional<std::string_view> value;
+    if (equals != std::string_view::npos) value = body.substr(equals + 1);
+
+    const OptionSpec* found = nullptr;
+    std::string candidates;
+    int matches = 0;
+    for (const OptionSpec& spec : kOptions) {
+      if (spec.longName == name) {
+        found = &spec;
+        matches = 1;
+        break;
+      }
+      if (!name.empty() && spec.longName.starts_with(name)) {
+        found = &spec;
+        ++matches;
+        candidates += " " + quoted("--" + std::string(spec.longName));
+      }
+    }
+    if (matches == 0) return bad("unrecognized option " + quoted("--" + std::string(name)));
+    if (matches > 1) {
+      return bad("option " + quoted("--" + std::string(name)) +
+                 " is ambiguous; possibilities:" + candidates);
+    }
+    std::string shown = quoted("--" + std::string(found->longName));
+    if (!found->takesValue && value) return bad("option " + shown + " doesn't allow an argument");
+    if (found->takesValue && !value) {
+      if (next_ >= arguments_.size()) return bad("option " + shown + " requires an argument");
+      value = arguments_[next_++];
+    }
+    apply(*found, value.value_or(std::string_view{}));
+  }
+
+  void parseShort(std::string_view letters) {
+    for (char letter : letters) {
+      const OptionSpec* found = nullptr;
+      for (const OptionSpec& spec : kOptions) {
+        if (spec.shortName != 0 && spec.shortName == letter) found = &spec;
+      }
+      if (found == nullptr) return bad("invalid option -- " + quoted(std::string_view(&letter, 1)));
+      apply(*found, {});
+      if (done()) return;
+    }
+  }
+
+  void apply(const OptionSpec& spec, std::string_view value) {
+    switch (spec.id) {
+      case OptionId::kHelp:
+        line_.action = CommandAction::kHelp;
+        break;
+      case OptionId::kVersion:
+        line_.action = CommandAction::kVersion;
+        break;
+      case OptionId::kVerbose:
+        line_.verbose = true;
+        break;
+      case OptionId::kNew:
+        line_.onlyNew = true;
+        break;
+      case OptionId::kDrive:
+        if (!line_.drives.parseOption(value)) {
+          bad("invalid drive mapping " + quoted(value) + " (expected LETTER=DIR)");
+        }
+        break;
+      case OptionId::kDataDir:
+        if (value.empty()) {
+          bad("option '--data-dir' requires a directory");
+        } else {
+          line_.drives.setDataDirectory(std::string(value));
+        }
+        break;
+    }
+  }
+
+  const std::vector<std::string_view>& arguments_;
+  CommandLine& line_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
+  CommandLine line;
+  Parser(arguments, line).parse();
+  return line;
+}
+
+std::string_view helpText() { return kHelp; }
+
+std::string_view versionText() { return kVersion; }
+
+}  // namespace ari2xls

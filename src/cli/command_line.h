@@ -1,0 +1,45 @@
+#ifndef ARI2XLS_CLI_COMMAND_LINE_H_
+#define ARI2XLS_CLI_COMMAND_LINE_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hostfs/drive_map.h"
+
+namespace ari2xls {
+
+/// What a command line asks the converter to do.
+enum class CommandAction { kRun, kHelp, kVersion, kBad };
+
+/// A command line taken apart: the options in the order of the conventions of a command-line
+/// tool (long options with `=VALUE` or the next argument, unambiguous abbreviations, bundled
+/// short options, `--` before operands, operands anywhere).
+struct CommandLine {
+  CommandAction action = CommandAction::kRun;
+  /// For kBad: what was wrong, without the program's name, e.g. "unrecognized option '--bogus'".
+  std::string problem;
+  /// The drives of --drive and the data directory of --data-dir; the environment is not read.
+  DriveMap drives;
+  /// --new: convert only data sets whose table is missing or out of date.
+  bool onlyNew = false;
+  /// -v, --verbose: one line on stdout per table written.
+  bool verbose = false;
+  /// The FILE.ari operands, as given; none for the dialogue.
+  std::vector<std::string> operands;
+};
+
+/// Takes the arguments after the program's name apart. --help and --version take effect where
+/// they stand: what follows them is not looked at.
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
+
+/// The --help text: both forms of use, the options, the environment and the exit statuses.
+std::string_view helpText();
+/// The --version text.
+std::string_view versionText();
+/// The line after a bad command line's problem.
+inline constexpr std::string_view kTryHelp = "Try 'ari2xls --help' for more information.\n";
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_CLI_COMMAND_LINE_H_

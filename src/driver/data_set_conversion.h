@@ -1,0 +1,54 @@
+#ifndef ARI2XLS_DRIVER_DATA_SET_CONVERSION_H_
+#define ARI2XLS_DRIVER_DATA_SET_CONVERSION_H_
+
+#include <cstdint>
+
+#include "datafiles/channel_tables.h"
+#include "driver/data_set_names.h"
+
+namespace ari2xls {
+
+class UnitTable;
+
+/// Everything the converter knows about the data sets of a run: allocated once, zero at start,
+/// kept from one cycle to the next unless a step overwrites it.
+struct DriverState {
+  BaseNameField baseName;
+  DataSetNames names;
+  HeaderWords header;
+  ChannelTable channels;
+  float minimum = 0.0f;
+  ReducedTable reduced;
+  int16_t answer = 0;
+};
+
+/// Whether a data set's steps write their console lines: the dialogue shows them, a batch does
+/// not.
+enum class ConsoleLines { kShown, kHidden };
+
+/// One data set's steps, from the base name in the state to the written table file: the names,
+/// the three readings, the header words, the reduction and the table. The dialogue's cycle and
+/// the batch front end both run a data set through here, so the conversion exists once.
+class DataSetConversion {
+ public:
+  DataSetConversion(UnitTable& units, ConsoleLines lines) : units_(units), lines_(lines) {}
+
+  /// Converts the data set whose base name `state.baseName` holds, updating `state` as the
+  /// cycle does; a failure ends the run (or, in a batch, the data set) where it is met.
+  void convert(DriverState& state);
+
+ private:
+  void writeLine(std::string_view text, std::string_view name);
+  void writeHeaderWords(const HeaderWords& header);
+  void refuseEscapingBaseName(const DataSetNames& names);
+
+  UnitTable& units_;
+  ConsoleLines lines_;
+};
+
+/// Writes one console line of the texts `text` and `name` (the second may be empty).
+void writeConsoleLine(UnitTable& units, std::string_view text, std::string_view name = {});
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_DRIVER_DATA_SET_CONVERSION_H_
