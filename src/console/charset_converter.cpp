@@ -52,23 +52,43 @@ CharsetConverter::CharsetConverter(std::string_view hostCodeset) {
   }
   toHost_ = toHost;
   fromHost_ = fromHost;
+  hostToUnicode_ = iconv_open("UTF-32LE", host.c_str());
 }
 
 CharsetConverter::~CharsetConverter() {
   if (toHost_ != kNoConversion) iconv_close(toHost_);
   if (fromHost_ != kNoConversion) iconv_close(fromHost_);
+  if (hostToUnicode_ != kNoConversion) iconv_close(hostToUnicode_);
 }
 
 std::string CharsetConverter::toHost(std::string_view text) {
-  return *convert(toHost_, text, false);
+  return *convert(toHost_, text, Unconvertible::kKeep);
 }
 
 std::string CharsetConverter::fromHost(std::string_view text) {
-  return *convert(fromHost_, text, false);
+  return *convert(fromHost_, text, Unconvertible::kKeep);
+}
+
+std::string CharsetConverter::typedFromHost(std::string_view text) {
+  return *convert(fromHost_, text, Unconvertible::kReplace);
 }
 
 std::optional<std::string> CharsetConverter::toHostExactly(std::string_view text) {
-  return convert(toHost_, text, true);
+  return convert(toHost_, text, Unconvertible::kFail);
+}
+
+std::size_t CharsetConverter::hostCharacterLength(std::string_view text) {
+  if (hostToUnicode_ == kNoConversion) return 1;
+  // Room for exactly one character: the conversion stops right behind it.
+  char unit[4];
+  char* out = unit;
+  std::size_t outLeft = sizeof unit;
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  iconv(hostToUnicode_, nullptr, nullptr, nullptr, nullptr);
+  iconv(hostToUnicode_, &in, &inLeft, &out, &outLeft);
+  std::size_t length = static_cast<std::size_t>(in - text.data());
+  return length > 0 ? length : 1;
 }
 
 std::optional<std::string> CharsetConverter::fromHostExactly(std::string_view text) {
@@ -76,7 +96,7 @@ std::optional<std::string> CharsetConverter::fromHostExactly(std::string_view te
 }
 
 std::optional<std::string> CharsetConverter::convert(iconv_t descriptor, std::string_view text,
-                                                     bool exactly) {
+                                                     Unconvertible unconvertible) {
   if (descriptor == kNoConversion) return std::string(text);
   std::lock_guard<std::mutex> lock(mutex_);
   std::string result;
@@ -91,12 +111,18 @@ std::optional<std::string> CharsetConverter::convert(iconv_t descriptor, std::st
     std::size_t done = iconv(descriptor, &in, &inLeft, &out, &outLeft);
     result.append(chunk, static_cast<std::size_t>(out - chunk));
     if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      if (exactly) return std::nullopt;
       // EILSEQ or EINVAL: the byte does not start a sequence that converts. It is shown as it
-      // is, and the conversion starts afresh behind it.
-      result.push_back(*in);
-      ++in;
-      --inLeft;
+      // is, or the whole character is replaced; the conversion starts afresh behind it.
+      if (unconvertible == Unconvertible::kFail) return std::nullopt;
+      std::size_t skipped = 1;
+      if (unconvertible == Unconvertible::kReplace) {
+        skipped = hostCharacterLength(std::string_view(in, inLeft));
+        result.push_back('?');
+      } else {
+        result.push_back(*in);
+      }
+      in += skipped;
+      inLeft -= skipped;
       iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
     }
   }
@@ -104,7 +130,7 @@ std::optional<std::string> CharsetConverter::convert(iconv_t descriptor, std::st
   char* out = chunk;
   std::size_t outLeft = sizeof chunk;
   if (iconv(descriptor, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1) &&
-      exactly) {
+      unconvertible == Unconvertible::kFail) {
     return std::nullopt;
   }
   result.append(chunk, static_cast<std::size_t>(out - chunk));

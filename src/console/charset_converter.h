@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ class CharsetConverter {
   std::string toHost(std::string_view text);
   /// The host's bytes `text` as the program's code page 932 bytes.
   std::string fromHost(std::string_view text);
+  /// Typed host bytes `text` as code page 932 bytes, each character that has no code page 932
+  /// form (or is no character of the host set) replaced by '?': passed through, its bytes would
+  /// read as other characters.
+  std::string typedFromHost(std::string_view text);
   /// The program's bytes `text` in the host's character set, or nullopt when a byte does not
   /// convert: a file name must never reach the file system half converted.
   std::optional<std::string> toHostExactly(std::string_view text);
@@ -36,13 +41,22 @@ class CharsetConverter {
  private:
   static inline const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
-  std::optional<std::string> convert(iconv_t descriptor, std::string_view text, bool exactly);
+  /// How a byte that does not convert is dealt with.
+  enum class Unconvertible { kKeep, kFail, kReplace };
+
+  std::optional<std::string> convert(iconv_t descriptor, std::string_view text,
+                                     Unconvertible unconvertible);
+  /// The length in bytes of the host character that `text` starts with; 1 for a byte that starts
+  /// none.
+  std::size_t hostCharacterLength(std::string_view text);
 
   // iconv descriptors carry state, and a signal may close the console from the main thread
   // while the program's thread writes, so each conversion runs alone.
   std::mutex mutex_;
   iconv_t toHost_ = kNoConversion;
   iconv_t fromHost_ = kNoConversion;
+  // From the host set to UTF-32, only to tell where a host character ends.
+  iconv_t hostToUnicode_ = kNoConversion;
 };
 
 }  // namespace ari2xls

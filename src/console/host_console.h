@@ -7,8 +7,8 @@
 
 namespace ari2xls {
 
-/// Outcome of waiting for a typed line.
-enum class ReadLineStatus { kLine, kEndOfInput, kError };
+/// Outcome of waiting for a typed line; kTooLong is a line beyond the console's bound.
+enum class ReadLineStatus { kLine, kEndOfInput, kError, kTooLong };
 
 /// The text console the program runs in. All texts crossing this interface are the program's
 /// own bytes (code page 932); converting them for the host is the console's business.
@@ -18,7 +18,8 @@ class HostConsole {
 
   /// Shows one output line (no line end in `line`): 0, or the system error code of the failure.
   virtual uint32_t writeLine(std::string_view line) = 0;
-  /// Waits for the next typed line, its line end removed. On kError, *systemError says why.
+  /// Waits for the next typed line, its line end removed. On kError, *systemError says why. A
+  /// line longer than the console's bound is kTooLong, and the next call starts after it.
   virtual ReadLineStatus readLine(std::string& line, uint32_t* systemError) = 0;
 
   /// A modal message box with an error icon and one OK button.

@@ -75,7 +75,8 @@ uint32_t TerminalConsole::writeLine(std::string_view line) {
 ReadLineStatus TerminalConsole::readLine(std::string& line, uint32_t* systemError) {
   std::string typed;
   ReadLineStatus status = reader_.readLine(typed, systemError);
-  if (status == ReadLineStatus::kLine) line = converter_.fromHost(typed);
+  // A typed character the code page lacks becomes '?', which no name or number may hold.
+  if (status == ReadLineStatus::kLine) line = converter_.typedFromHost(typed);
   return status;
 }
 
@@ -111,7 +112,9 @@ bool TerminalConsole::askYesNo(std::string_view caption, std::string_view text) 
   writeBox(caption, text, kYesNoButtons);
   std::string answer;
   uint32_t error = 0;
-  // With no input left nobody can answer, and nobody can close the console later either.
+  // With no input left nobody can answer, and nobody can close the console later either. A line
+  // too long to be an answer is input without end as far as the question can tell: waiting for
+  // the end of it could take for ever.
   if (readLine(answer, &error) != ReadLineStatus::kLine) requestClose();
   return isYesAnswer(answer);
 }
@@ -138,7 +141,9 @@ void TerminalConsole::keepOpen() {
   // read ends the input as well, since nothing more will come from it.
   std::string ignored;
   uint32_t error = 0;
-  while (reader_.readLine(ignored, &error) == ReadLineStatus::kLine) {
+  for (;;) {
+    ReadLineStatus status = reader_.readLine(ignored, &error);
+    if (status != ReadLineStatus::kLine && status != ReadLineStatus::kTooLong) break;
   }
   requestClose();
 }

@@ -162,6 +162,8 @@ void FileUnit::readRecord() {
         fail(kEndOfFile);
       case ReadLineStatus::kError:
         fail(kReadError, error);
+      case ReadLineStatus::kTooLong:
+        fail(kRecordTooLong);
     }
     if (line.size() == 1 && line[0] == kEndMark) fail(kEndOfFile);
     try {

@@ -38,6 +38,31 @@ TEST(CharsetConverterTest, BytesThatDoNotConvertPassUnchanged) {
   EXPECT_EQ(converter.fromHost("caf\xc3\xa9" + kHalfWidthUtf8), "caf\xc3\xa9" + kHalfWidthCp932);
 }
 
+TEST(CharsetConverterTest, TypedCharactersThatDoNotConvertBecomeQuestionMarks) {
+  CharsetConverter converter("UTF-8");
+  const struct {
+    std::string typed;
+    std::string expected;
+  } cases[] = {
+      {kPathUtf8 + kHalfWidthUtf8, kPathCp932 + kHalfWidthCp932},
+      // "é" (C3 A9) would read as the half-width katakana ﾃｩ: one character, one '?'.
+      {"caf\xc3\xa9", "caf?"},
+      {"\xc3\xa9" + kHalfWidthUtf8 + "\xc3\xa9", "?" + kHalfWidthCp932 + "?"},
+      // Four bytes, one character: "😀".
+      {"a\xf0\x9f\x98\x80" "b", "a?b"},
+      // Bytes that are no UTF-8 character, each one on its own.
+      {"x\xff\xfey", "x??y"},
+      // A character cut off at the end of the line.
+      {"ab\xe3\x81", "ab??"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(converter.typedFromHost(c.typed), c.expected) << c.typed;
+  }
+  CharsetConverter passThrough("ANSI_X3.4-1968");
+  EXPECT_EQ(passThrough.typedFromHost("caf\xc3\xa9"), "caf\xc3\xa9");
+}
+
 TEST(CharsetConverterTest, LongTextConvertsWhole) {
   CharsetConverter converter("UTF-8");
   std::string cp932;

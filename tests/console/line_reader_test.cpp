@@ -67,6 +67,57 @@ TEST(LineReaderTest, SplitsLines) {
   }
 }
 
+// Every outcome until the end of the input: the line, or "<too long>".
+std::vector<std::string> readOutcomes(int fd) {
+  LineReader reader(fd);
+  std::vector<std::string> outcomes;
+  std::string line;
+  uint32_t error = 0;
+  for (ReadLineStatus status;
+       (status = reader.readLine(line, &error)) != ReadLineStatus::kEndOfInput;) {
+    if (status == ReadLineStatus::kError || outcomes.size() > 100) {
+      ADD_FAILURE() << "read failed or never ended";
+      break;
+    }
+    outcomes.push_back(status == ReadLineStatus::kTooLong ? "<too long>" : line);
+  }
+  return outcomes;
+}
+
+TEST(LineReaderTest, LinesBeyondTheBoundAreTooLongAndPassedOver) {
+  constexpr std::size_t kMax = LineReader::kMaxLineBytes;
+  static_assert(kMax >= 64 * 1024);
+  const std::string longest(kMax, 'x');
+  const std::string tooLong = longest + "y";
+  const LineCase cases[] = {
+      {"the longest line", longest + "\nend\n", {longest, "end"}},
+      {"the longest line with CR LF", longest + "\r\nend", {longest, "end"}},
+      {"the longest last line without LF", longest, {longest}},
+      {"one byte more", tooLong + "\nend\n", {"<too long>", "end"}},
+      {"one byte more, CR LF", tooLong + "\r\nend\n", {"<too long>", "end"}},
+      {"one byte more at the end", tooLong, {"<too long>"}},
+      // The rest of the line is passed over; each further bound's worth is reported again.
+      {"three bounds long",
+       std::string(3 * kMax + 10, 'x') + "\ny\n",
+       {"<too long>", "<too long>", "y"}},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputFile file(c.input);
+    EXPECT_EQ(readOutcomes(file.fd()), c.lines);
+  }
+}
+
+TEST(LineReaderTest, AnEndlessLineIsReportedAgainAndAgainWithoutWaitingForItsEnd) {
+  int fd = ::open("/dev/zero", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  LineReader reader(fd);
+  std::string line;
+  uint32_t error = 0;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(reader.readLine(line, &error), ReadLineStatus::kTooLong);
+  ::close(fd);
+}
+
 TEST(LineReaderTest, CrLfSplitAcrossReadsFromAPipe) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

@@ -1,6 +1,7 @@
 // Memory bounded by the work, not by the files: a huge raw channel file, a line of 256 MiB
 // before the values and a companion file with a 256 MiB first line are each converted right,
-// with a peak resident set of at most 8 MiB, and what need not be read is not read.
+// with a peak resident set of at most 8 MiB, and what need not be read is not read. Console
+// input beyond its bound takes no more memory either.
 //
 // The files are built in the test's temporary drive, streamed in chunks (never held in
 // memory), and removed with it.
@@ -21,6 +22,7 @@
 #include "e2e/data_set.h"
 #include "e2e/e2e_harness.h"
 #include "e2e/expected_console.h"
+#include "e2e/message_boxes.h"
 
 namespace e2e {
 namespace {
@@ -192,6 +194,47 @@ TEST_F(BoundedMemoryTest, LongCompanionFirstLineIsReadOnlyUpToItsFields) {
   if (run.bytesRead >= 0) {
     EXPECT_LT(run.bytesRead, kSmallReadLimit) << "bytes read";
   }
+}
+
+TEST_F(BoundedMemoryTest, LongConsoleLinesAreReadInBoundedMemory) {
+  writeDataSet("abc", workedExampleDataSet());
+  const RunOptions options;
+  ChildProcess child(commandLine(options), environment(options), workingDirectory());
+  // A name line beyond the console's bound is error 22; the question passes over the rest of it
+  // and reads the empty line after it: No, so the console stays open.
+  const std::string longName(100 << 10, 'x');
+  child.sendInput(longName + "\n\n");
+  ASSERT_TRUE(child.waitForStderr("[y/N]\n", std::chrono::milliseconds(kRunLimit)))
+      << child.errSoFar();
+  // Kept open, the console reads and drops everything typed: lines of 1 MiB, 256 MiB in all.
+  std::string line((1 << 20) - 1, 'y');
+  line.push_back('\n');
+  constexpr long long kLines = 256;
+  for (long long i = 0; i < kLines; ++i) {
+    child.sendInput(line);
+    while (!child.inputWritten()) {
+      ASSERT_TRUE(child.stillRunningAfter(std::chrono::milliseconds(1))) << child.errSoFar();
+    }
+  }
+  // Every byte sent has been read once rchar has counted them.
+  const long long sent = static_cast<long long>(longName.size()) + 2 + kLines * (1 << 20);
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  while (procField(child.pid(), "io", "rchar").value_or(0) < sent &&
+         std::chrono::steady_clock::now() < deadline) {
+    child.stillRunningAfter(std::chrono::milliseconds(5));
+  }
+  const long peakRssKiB = procField(child.pid(), "status", "VmHWM").value_or(-1);
+  child.closeInput();
+  RunResult result = child.finish(kRunLimit);
+
+  EXPECT_TRUE(showsFatalError(
+      result.err,
+      {.diagnostic = "kovan: severe (22): input record too long, unit -3, file CONIN$"}));
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  RecordProperty("peak_rss_kib", std::to_string(peakRssKiB));
+  if (kAddressSanitizer) return;
+  ASSERT_GT(peakRssKiB, 0) << "VmHWM not found in /proc";
+  EXPECT_LE(peakRssKiB, kPeakRssLimitKiB) << "peak resident set in KiB";
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ std::string describeEnd(const RunResult& result) {
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::vector<std::string>& environment,
                            const std::string& workingDirectory,
-                           const std::vector<int>& closedStreams) {
+                           const std::vector<int>& closedStreams, const std::string& inputFile) {
   (void)kSigpipeIgnored;
   int in[2], out[2], err[2];
   check(pipe2(in, O_CLOEXEC) == 0, "pipe2");
@@ -123,7 +123,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  if (inputFile.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile.c_str(), O_RDONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   for (int stream : closedStreams) posix_spawn_file_actions_addclose(&actions, stream);
@@ -441,7 +445,8 @@ std::vector<std::string> E2eTest::environment(const RunOptions& options) const {
 
 std::unique_ptr<ChildProcess> E2eTest::start(const RunOptions& options) const {
   return std::make_unique<ChildProcess>(commandLine(options), environment(options),
-                                        workingDirectory_, options.closedStreams);
+                                        workingDirectory_, options.closedStreams,
+                                        options.inputFile);
 }
 
 RunResult E2eTest::run(const std::string& input, const RunOptions& options) const {

@@ -44,9 +44,11 @@ int holdWriteLock(const std::string& path);
 class ChildProcess {
  public:
   /// Starts argv[0] with exactly `environment` in `workingDirectory`; the standard streams in
-  /// `closedStreams` (0, 1, 2) are closed in the child, as a shell's `2>&-` does.
+  /// `closedStreams` (0, 1, 2) are closed in the child, as a shell's `2>&-` does, and stdin is
+  /// the file `inputFile` when one is named.
   ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               const std::string& workingDirectory, const std::vector<int>& closedStreams = {});
+               const std::string& workingDirectory, const std::vector<int>& closedStreams = {},
+               const std::string& inputFile = {});
   /// Kills the child if it still runs.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
@@ -56,6 +58,8 @@ class ChildProcess {
   void sendInput(std::string_view bytes);
   /// Closes the child's stdin once the queued bytes are written.
   void closeInput();
+  /// Whether every queued input byte has been written to the child's stdin.
+  bool inputWritten() const { return pendingInput_.empty(); }
   /// Writes as much of the queued input as the pipe takes now, without waiting, so that a child
   /// can go on while another one's pipes are pumped.
   void writeInputNow();
@@ -108,6 +112,7 @@ struct RunOptions {
   std::chrono::milliseconds timeout = kRunTimeout;  ///< time limit of the run
   std::vector<std::string> locale{"LC_ALL=C"};      ///< the locale variables, "NAME=VALUE" each
   std::vector<int> closedStreams{};                 ///< standard streams closed at the start
+  std::string inputFile{};  ///< a file read as stdin in place of the test's input, e.g. /dev/zero
   std::vector<std::string> limits{};  ///< resource limits set by prlimit, e.g. "--fsize=1024"
 };
 

@@ -173,6 +173,30 @@ TEST_F(HostCharsetTest, FieldCutInsideADoubleByteCharacterIsAnInvalidName) {
   EXPECT_EQ(snapshotDrive(), before);
 }
 
+TEST_F(HostCharsetTest, TypedCharacterTheCodePageLacksIsAQuestionMark) {
+  if (!localeInstalled("C.UTF-8")) GTEST_SKIP() << "locale C.UTF-8 is not installed";
+  // "é" is C3 A9 in UTF-8; passed through, those bytes would read as "ﾃｩ" in code page 932 and
+  // find this data set.
+  writeDataSet("ﾃｩ");
+  const auto before = snapshotDrive();
+
+  RunResult result = run("é\n0\n", {.locale = {"LC_ALL=C.UTF-8"}});
+
+  EXPECT_EQ(result.out, utf8FromCp932(bannerLines() + namePromptLine() + firstReadingLine("?")));
+  EXPECT_TRUE(showsFatalError(
+      result.err, {.diagnostic = "kovan: severe (43): file name specification error, unit 8, file "
+                                 "d:\\data\\map\\?.ari"}));
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(snapshotDrive(), before) << "no file of another name read or written";
+
+  // At the continue prompt it is a '?' too, which no number holds.
+  result = run("abc\n1é\n", {.locale = {"LC_ALL=C.UTF-8"}});
+  EXPECT_TRUE(showsFatalError(
+      result.err, {.diagnostic = "kovan: severe (64): input conversion error, unit -3, file "
+                                 "CONIN$"}));
+  EXPECT_EQ(describeEnd(result), "exit 1");
+}
+
 /// "ﾌﾟﾛｸﾞﾗﾑは終了しました. 終了ｺｰﾄﾞ = " in code page 932.
 const std::string kJapaneseFirstPart = bytesFromHex(
     "cc df db b8 de d7 d1 82 cd 8f 49 97 b9 82 b5 82 dc 82 b5 82 bd 2e 20 8f 49 97 b9 ba b0 c4 de "
