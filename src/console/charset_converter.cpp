@@ -92,7 +92,7 @@ std::size_t CharsetConverter::hostCharacterLength(std::string_view text) {
 }
 
 std::optional<std::string> CharsetConverter::fromHostExactly(std::string_view text) {
-  return convert(fromHost_, text, true);
+  return convert(fromHost_, text, Unconvertible::kFail);
 }
 
 std::optional<std::string> CharsetConverter::convert(iconv_t descriptor, std::string_view text,

@@ -185,7 +185,8 @@ TEST_F(HostCharsetTest, TypedCharacterTheCodePageLacksIsAQuestionMark) {
   EXPECT_EQ(result.out, utf8FromCp932(bannerLines() + namePromptLine() + firstReadingLine("?")));
   EXPECT_TRUE(showsFatalError(
       result.err, {.diagnostic = "kovan: severe (43): file name specification error, unit 8, file "
-                                 "d:\\data\\map\\?.ari"}));
+                                 "d:\\data\\map\\?.ari",
+                   .noHostPath = true}));
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(snapshotDrive(), before) << "no file of another name read or written";
 
