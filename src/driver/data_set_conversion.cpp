@@ -16,6 +16,8 @@
 namespace ari2xls {
 
 void DataSetConversion::convert(DriverState& s) {
+  // The files this data set reads are its inputs, which it never writes.
+  units_.startDataSet();
   for (int16_t row = 1; row <= ChannelTable::kRows; ++row) {
     for (int16_t col = 1; col <= ChannelTable::kCols; ++col) s.channels.at(row, col) = 0.0f;
   }

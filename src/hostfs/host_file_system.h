@@ -41,6 +41,10 @@ class HostFileSystem {
 
   /// The full DOS path name of `name`; a NUL byte ends the name.
   virtual std::string fullPathName(std::string_view name) = 0;
+  /// Starts a new data set: the files the last one read are no longer its inputs. A file
+  /// system that keeps the inputs from being written refuses a read-write open of any file the
+  /// current data set has read as access denied.
+  virtual void startDataSet() {}
   /// Opens the file at the start, sharing it for reading only.
   virtual OpenResult open(std::string_view fullName, OpenMode mode, OpenAccess access) = 0;
   /// Reads up to `size` bytes at the current position: the count, 0 at the end of the file, or

@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <mutex>
 #include <optional>
-#include <span>
 #include <utility>
 
 #include "hostfs/dos_path.h"
@@ -25,100 +24,160 @@ OpenResult refused(OpenRefusal refusal, int error = 0) {
   return result;
 }
 
-// The components of d:\data\map\ after the drive.
-constexpr std::array<std::string_view, 2> kDataDirectoryComponents = {"data", "map"};
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// Whether `path` names d:\data\map\ or something in it; DOS names ignore the letter case.
-bool isInDataDirectory(const DosPath& path) {
-  if ((path.drive != 'd' && path.drive != 'D') ||
-      path.components.size() < kDataDirectoryComponents.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < kDataDirectoryComponents.size(); ++i) {
-    if (!equalsIgnoringAsciiCase(path.components[i], kDataDirectoryComponents[i])) return false;
-  }
-  return true;
-}
-
 // Closes `fd` of an open that is refused after all.
 OpenResult releaseAndRefuse(int fd, OpenRefusal refusal, int error = 0) {
   ::close(fd);
   return refused(refusal, error);
 }
 
+// Directories and devices are never data files: Linux opens a directory for reading, and
+// opening a device may act on it (a tape rewinds, a line waits for its carrier) while reading
+// one may never end.
+bool isNeverOpened(mode_t mode) { return S_ISDIR(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
+
+// Clears O_NONBLOCK, with which an open of a FIFO does not wait for a writer: reading then
+// waits for the bytes of a writer that is there, and ends where no writer is left.
+int clearNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  return 0;
+}
+
 }  // namespace
 
-PosixFileSystem::PosixFileSystem(DriveMap drives, std::string_view hostCodeset)
-    : drives_(std::move(drives)), charset_(hostCodeset) {}
+PosixFileSystem::PosixFileSystem(DriveMap drives, std::string_view hostCodeset,
+                                 BeneathResolution resolution)
+    : roots_(std::move(drives)), charset_(hostCodeset), resolution_(resolution) {}
 
 std::string PosixFileSystem::fullPathName(std::string_view name) { return dosFullPathName(name); }
 
-OpenRefusal PosixFileSystem::hostPathOf(std::string_view fullName, std::string& hostPath) {
+void PosixFileSystem::startDataSet() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  inputs_.clear();
+}
+
+OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, HostName& name) {
   DosPath path;
   if (OpenRefusal refusal = parseDosPath(fullName, path); refusal != OpenRefusal::kNone) {
-    return refusal;
+    return refused(refusal);
   }
-  std::optional<std::string> root = drives_.directoryOf(path.drive);
-  std::size_t first = 0;
-  if (isInDataDirectory(path) && drives_.dataDirectory()) {
-    root = drives_.dataDirectory();
-    first = kDataDirectoryComponents.size();
+  ResolutionRoot root;
+  OpenResult rooted = roots_.rootOf(path, root);
+  if (rooted.refusal == OpenRefusal::kInvalidDrive) return rooted;
+  name.root = root.directory;
+  name.hostDirectory = std::move(root.hostDirectory);
+  for (std::size_t i = root.firstComponent; i < path.components.size(); ++i) {
+    std::optional<std::string> host = charset_.toHost(path.components[i]);
+    if (!host) return refused(OpenRefusal::kInvalidName);
+    name.components.push_back(std::move(*host));
   }
-  if (!root) return OpenRefusal::kInvalidDrive;
-  hostPath = std::move(*root);
-  for (const std::string& component : std::span(path.components).subspan(first)) {
-    std::optional<std::string> name = charset_.toHost(component);
-    if (!name) return OpenRefusal::kInvalidName;
-    // Names that pass unchanged are code page 932 bytes on the host too.
-    hostPath = joinHostPath(hostPath, entryNameIn(hostPath, *name, charset_.passesUnchanged()));
-  }
+  name.endsWithSeparator = path.endsWithSeparator;
+  name.path = joinComponents(name.components);
   // A trailing separator makes the host see a directory: a file of that name is not found.
-  if (path.endsWithSeparator && !path.components.empty()) hostPath += '/';
-  return OpenRefusal::kNone;
+  if (name.endsWithSeparator && !name.components.empty()) name.path += '/';
+  // A root that cannot be opened is the refusal of every name below it.
+  return rooted;
+}
+
+int PosixFileSystem::statFindingCase(HostName& name, struct stat& status) {
+  // The exact name is tried first: in the common case it is there and no directory is read.
+  if (fstatat(name.root, name.path.c_str(), &status, 0) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  // Names that pass unchanged are code page 932 bytes on the host too.
+  std::string found = pathIgnoringCase(name.root, name.components, charset_.passesUnchanged());
+  if (name.endsWithSeparator && !name.components.empty()) found += '/';
+  if (found == name.path) return ENOENT;
+  name.path = std::move(found);
+  return fstatat(name.root, name.path.c_str(), &status, 0) == 0 ? 0 : errno;
+}
+
+bool PosixFileSystem::isInput(const struct stat& status) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::find(inputs_.begin(), inputs_.end(), std::pair(status.st_dev, status.st_ino)) !=
+         inputs_.end();
+}
+
+// Called with mutex_ held.
+PosixFileSystem::OpenFile* PosixFileSystem::openFile(int handle) {
+  auto it = std::find_if(openFiles_.begin(), openFiles_.end(),
+                         [handle](const OpenFile& file) { return file.fd == handle; });
+  return it == openFiles_.end() ? nullptr : &*it;
 }
 
 OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenAccess access) {
-  std::string hostPath;
-  if (OpenRefusal refusal = hostPathOf(fullName, hostPath); refusal != OpenRefusal::kNone) {
-    return refused(refusal);
+  HostName name;
+  if (OpenResult result = hostNameOf(fullName, name); result.refusal != OpenRefusal::kNone) {
+    return result;
   }
   bool readWrite = access == OpenAccess::kReadWrite;
-  int flags = O_CLOEXEC | (readWrite ? O_RDWR : O_RDONLY);
-  if (mode == OpenMode::kCreateIfMissing) flags |= O_CREAT;
-  int fd;
-  do {
-    fd = ::open(hostPath.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return refusalOfErrno(errno);
 
-  // Linux opens a directory for reading; to the program a directory is never a file.
+  // What the name leads to is looked at before it is opened, so that nothing but a regular file
+  // is ever opened for writing and no device is opened at all. Where the file is missing or
+  // cannot be looked at, the open says why; the descriptor is looked at again below.
   struct stat status;
+  bool known = statFindingCase(name, status) == 0;
+  if (known) {
+    if (isNeverOpened(status.st_mode)) return refused(OpenRefusal::kAccessDenied);
+    if (readWrite && (!S_ISREG(status.st_mode) || isInput(status))) {
+      return refused(OpenRefusal::kAccessDenied);
+    }
+  }
+
+  // A file that is not known to be regular is opened without waiting: a FIFO's open would wait
+  // for a writer. (A regular file is opened as usual, so that an open waits for a lease that
+  // another program holds to be given up.)
+  int flags = O_CLOEXEC | O_NOCTTY;
+  if (!known || !S_ISREG(status.st_mode)) flags |= O_NONBLOCK;
+  int fd;
+  if (readWrite) {
+    flags |= O_RDWR;
+    if (mode == OpenMode::kCreateIfMissing) flags |= O_CREAT;
+    fd = openBeneath(name.root, name.path, flags, 0666, resolution_);
+    // A link that leads out of the drive's directory: it may be read, never written.
+    if (fd == -EXDEV) return refused(OpenRefusal::kAccessDenied);
+    if (fd < 0) return refusalOfErrno(-fd);
+  } else {
+    // Creating a file is writing it: a read-only open only opens what is there.
+    flags |= O_RDONLY;
+    do {
+      fd = openat(name.root, name.path.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return refusalOfErrno(errno);
+  }
+
+  // The file may have changed between the look and the open.
   if (fstat(fd, &status) != 0) return releaseAndRefuse(fd, OpenRefusal::kOther, errno);
-  if (S_ISDIR(status.st_mode)) return releaseAndRefuse(fd, OpenRefusal::kAccessDenied);
+  if (isNeverOpened(status.st_mode)) return releaseAndRefuse(fd, OpenRefusal::kAccessDenied);
+  if (readWrite && (!S_ISREG(status.st_mode) || isInput(status))) {
+    return releaseAndRefuse(fd, OpenRefusal::kAccessDenied);
+  }
+  if ((flags & O_NONBLOCK) != 0) {
+    if (int error = clearNonBlocking(fd); error != 0) {
+      return releaseAndRefuse(fd, OpenRefusal::kOther, error);
+    }
+  }
 
   // Others may read the file while it is connected, but not write it: a writer holds a write
   // lock, a reader a read lock, on the whole file. A conflict (EAGAIN or EACCES) is an open
   // failure with the system error, never access denied, which would start the read-only retry.
-  // Only regular files are shared this way: a lock on a device such as /dev/full would be held
-  // system-wide and refuse every other process that writes to it.
-  if (!S_ISREG(status.st_mode)) {
-    OpenResult result;
-    result.handle = fd;
-    return result;
+  // Only regular files are shared this way: a FIFO has no content to keep.
+  if (S_ISREG(status.st_mode)) {
+    struct flock lock = {};
+    lock.l_type = readWrite ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      return releaseAndRefuse(fd, OpenRefusal::kOther, errno);
+    }
   }
-  struct flock lock = {};
-  lock.l_type = readWrite ? F_WRLCK : F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;
-  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-    return releaseAndRefuse(fd, OpenRefusal::kOther, errno);
+  OpenFile file;
+  file.fd = fd;
+  file.device = status.st_dev;
+  file.inode = status.st_ino;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    openFiles_.push_back(file);
   }
   OpenResult result;
   result.handle = fd;
@@ -126,14 +185,29 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
 }
 
 long PosixFileSystem::read(int handle, char* buffer, std::size_t size) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    OpenFile* file = openFile(handle);
+    if (file == nullptr) return -static_cast<long>(EBADF);
+    if (!file->wasRead) {
+      file->wasRead = true;
+      inputs_.emplace_back(file->device, file->inode);
+    }
+  }
   ssize_t n;
   do {
     n = ::read(handle, buffer, size);
   } while (n < 0 && errno == EINTR);
-  return n < 0 ? -static_cast<long>(errno) : static_cast<long>(n);
+  if (n < 0) return -static_cast<long>(errno);
+  advance(handle, n);
+  return static_cast<long>(n);
 }
 
 uint32_t PosixFileSystem::write(int handle, const char* data, std::size_t size) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (openFile(handle) == nullptr) return EBADF;
+  }
   while (size > 0) {
     ssize_t n = ::write(handle, data, size);
     if (n < 0) {
@@ -142,6 +216,7 @@ uint32_t PosixFileSystem::write(int handle, const char* data, std::size_t size) 
     }
     // A write that takes nothing would be retried for ever.
     if (n == 0) return EIO;
+    advance(handle, n);
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -149,8 +224,13 @@ uint32_t PosixFileSystem::write(int handle, const char* data, std::size_t size) 
 }
 
 uint32_t PosixFileSystem::truncateAtPosition(int handle) {
-  off_t position = lseek(handle, 0, SEEK_CUR);
-  if (position < 0) return static_cast<uint32_t>(errno);
+  off_t position;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    OpenFile* file = openFile(handle);
+    if (file == nullptr) return EBADF;
+    position = file->position;
+  }
   int status;
   do {
     status = ftruncate(handle, position);
@@ -158,28 +238,51 @@ uint32_t PosixFileSystem::truncateAtPosition(int handle) {
   return status != 0 ? static_cast<uint32_t>(errno) : 0;
 }
 
+uint32_t PosixFileSystem::close(int handle) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find_if(openFiles_.begin(), openFiles_.end(),
+                           [handle](const OpenFile& file) { return file.fd == handle; });
+    if (it == openFiles_.end()) return EBADF;
+    openFiles_.erase(it);
+  }
+  // The descriptor is released even when close reports an error, so it is never retried.
+  return ::close(handle) != 0 ? static_cast<uint32_t>(errno) : 0;
+}
+
+void PosixFileSystem::advance(int handle, ssize_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (OpenFile* file = openFile(handle)) file->position += count;
+}
+
 std::string PosixFileSystem::hostPath(std::string_view fullName) {
-  std::string path;
-  if (hostPathOf(fullName, path) != OpenRefusal::kNone) return {};
-  return path;
+  HostName name;
+  OpenResult result = hostNameOf(fullName, name);
+  if (result.refusal == OpenRefusal::kInvalidName || result.refusal == OpenRefusal::kInvalidDrive) {
+    return {};
+  }
+  // Below a root that can be opened, the name is looked up as an open would find it.
+  struct stat status;
+  if (name.root >= 0) statFindingCase(name, status);
+  if (name.path == ".") return name.hostDirectory;
+  if (!name.hostDirectory.empty() && name.hostDirectory.back() == '/') {
+    return name.hostDirectory + name.path;
+  }
+  return name.hostDirectory + '/' + name.path;
 }
 
 void PosixFileSystem::setDataDirectory(std::string directory) {
-  drives_.setDataDirectory(std::move(directory));
+  roots_.setDataDirectory(std::move(directory));
 }
 
 std::optional<int64_t> PosixFileSystem::modificationTime(std::string_view fullName) {
-  std::string path;
+  HostName name;
   struct stat status;
-  if (hostPathOf(fullName, path) != OpenRefusal::kNone || ::stat(path.c_str(), &status) != 0) {
+  if (hostNameOf(fullName, name).refusal != OpenRefusal::kNone ||
+      statFindingCase(name, status) != 0) {
     return std::nullopt;
   }
   return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-}
-
-uint32_t PosixFileSystem::close(int handle) {
-  // The descriptor is released even when close reports an error, so it is never retried.
-  return ::close(handle) != 0 ? static_cast<uint32_t>(errno) : 0;
 }
 
 }  // namespace ari2xls

@@ -1,12 +1,20 @@
 #ifndef ARI2XLS_HOSTFS_POSIX_FILE_SYSTEM_H_
 #define ARI2XLS_HOSTFS_POSIX_FILE_SYSTEM_H_
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "hostfs/beneath_open.h"
 #include "hostfs/drive_map.h"
 #include "hostfs/host_file_system.h"
 #include "hostfs/name_charset.h"
+#include "hostfs/resolution_roots.h"
 
 namespace ari2xls {
 
@@ -14,17 +22,29 @@ namespace ari2xls {
 /// found by exact bytes or ignoring ASCII case, names converted to the host's character set,
 /// and the sharing for reading only kept with open-file-description locks. Handles are file
 /// descriptors.
+///
+/// Writing is kept to the drive: an open for reading and writing resolves beneath the drive's
+/// directory and is refused as access denied where a link would lead out of it, where the file
+/// is anything but a regular file, or where it is one of the current data set's inputs (the
+/// files read since startDataSet(), by identity, whatever links lead there). The record layer
+/// then retries for reading only, which follows links anywhere, never creates a file, reads a
+/// FIFO without waiting for a writer, and refuses devices and directories as access denied.
 class PosixFileSystem : public HostFileSystem {
  public:
   /// A file system over the drives of `drives` whose host names are in `hostCodeset` (as
-  /// nl_langinfo(CODESET) names it; see localeCodeset()).
-  PosixFileSystem(DriveMap drives, std::string_view hostCodeset);
+  /// nl_langinfo(CODESET) names it; see localeCodeset()). `resolution` chooses how opens for
+  /// writing are kept beneath the drive's directory; tests force the component walk.
+  PosixFileSystem(DriveMap drives, std::string_view hostCodeset,
+                  BeneathResolution resolution = BeneathResolution::kKernel);
 
   /// The full DOS path name of `name`; see dosFullPathName().
   std::string fullPathName(std::string_view name) override;
+  /// Forgets the inputs of the last data set.
+  void startDataSet() override;
   /// Opens the host file of the full name `fullName` and locks it for the sharing.
   OpenResult open(std::string_view fullName, OpenMode mode, OpenAccess access) override;
-  /// Reads at the current position: the count, 0 at the end, or minus errno.
+  /// Reads at the current position: the count, 0 at the end, or minus errno. The file becomes
+  /// an input of the data set.
   long read(int handle, char* buffer, std::size_t size) override;
   /// Writes all bytes at the current position: 0 or errno.
   uint32_t write(int handle, const char* data, std::size_t size) override;
@@ -40,11 +60,42 @@ class PosixFileSystem : public HostFileSystem {
   std::optional<int64_t> modificationTime(std::string_view fullName) override;
 
  private:
-  /// The host path of `fullName` in `hostPath`, or the refusal of a name that has none.
-  OpenRefusal hostPathOf(std::string_view fullName, std::string& hostPath);
+  /// A DOS name as the host sees it: the directory it resolves beneath and the path below it.
+  struct HostName {
+    int root = -1;                        ///< descriptor of the resolution root, or -1
+    std::string hostDirectory;            ///< the root's host path
+    std::vector<std::string> components;  ///< host components below the root
+    bool endsWithSeparator = false;       ///< the name designates a directory
+    std::string path;                     ///< the components joined, as found so far
+  };
+  /// An open handle and what is known of its file.
+  struct OpenFile {
+    int fd = -1;           ///< the descriptor, which is the handle
+    dev_t device = 0;      ///< the file's identity
+    ino_t inode = 0;       ///< the file's identity
+    off_t position = 0;    ///< the current position, kept here so a cut need not ask for it
+    bool wasRead = false;  ///< read at least once, so an input of the data set
+  };
 
-  DriveMap drives_;
+  /// The host name of `fullName`, or the refusal of a name that has none.
+  OpenResult hostNameOf(std::string_view fullName, HostName& name);
+  /// stat(2) of `name`, finding its components under another letter case where the exact path
+  /// is missing: 0 or errno.
+  int statFindingCase(HostName& name, struct stat& status);
+  /// Whether the file of `status` is an input of the current data set.
+  bool isInput(const struct stat& status) const;
+  /// The open handle `handle`, or nullptr; mutex_ must be held.
+  OpenFile* openFile(int handle);
+  /// Moves the position of `handle` on by `count` bytes.
+  void advance(int handle, ssize_t count);
+
+  ResolutionRoots roots_;
   NameCharset charset_;
+  BeneathResolution resolution_;
+  /// Guards the two lists: closing all units may come from the console's thread.
+  mutable std::mutex mutex_;
+  std::vector<OpenFile> openFiles_;
+  std::vector<std::pair<dev_t, ino_t>> inputs_;  ///< the files the current data set has read
 };
 
 }  // namespace ari2xls

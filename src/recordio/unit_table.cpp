@@ -1,5 +1,6 @@
 #include "recordio/unit_table.h"
 
+#include "hostfs/host_file_system.h"
 #include "recordio/fatal_io_error.h"
 
 namespace ari2xls {
@@ -47,6 +48,11 @@ void UnitTable::closeAllUnits() {
   for (FileUnit* u : {&rawChannel_, &companion_, &table_, &consoleInput_, &consoleOutput_}) {
     if (u->connected() && !u->held()) u->close();
   }
+}
+
+void UnitTable::startDataSet() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  files_.startDataSet();
 }
 
 }  // namespace ari2xls

@@ -31,6 +31,9 @@ class UnitTable {
   void closeUnit(int number);
   /// Disconnects every connected unit that no statement holds.
   void closeAllUnits();
+  /// Tells the file system that a new data set starts, so that the files the last one read
+  /// are no longer kept from being written.
+  void startDataSet();
 
   /// The unit `number` (8, 9, 10, -3 or -2).
   FileUnit& unit(int number);

@@ -59,11 +59,11 @@ class PosixFileSystemTest : public ::testing::Test {
     return openOk(files, name, mode, access);
   }
 
-  // Everything the handle reads to the end of the file, a few bytes at a time.
-  std::string readAll(int handle) {
+  // Everything the handle of `fs` reads to the end of the file, a few bytes at a time.
+  std::string readAll(PosixFileSystem& fs, int handle) {
     std::string bytes;
     char chunk[3];
-    for (long n; (n = files.read(handle, chunk, sizeof chunk)) != 0;) {
+    for (long n; (n = fs.read(handle, chunk, sizeof chunk)) != 0;) {
       if (n < 0) {
         ADD_FAILURE() << "read failed: " << std::strerror(static_cast<int>(-n));
         break;
@@ -72,12 +72,13 @@ class PosixFileSystemTest : public ::testing::Test {
     }
     return bytes;
   }
+  std::string readAll(int handle) { return readAll(files, handle); }
 
   // The bytes of the file `name` as opened by the adapter.
   std::string contentOf(PosixFileSystem& fs, std::string_view name) {
     int handle = openOk(fs, name, OpenMode::kExisting, OpenAccess::kReadOnly);
     if (handle < 0) return "<not opened>";
-    std::string bytes = readAll(handle);
+    std::string bytes = readAll(fs, handle);
     EXPECT_EQ(fs.close(handle), 0u);
     return bytes;
   }
@@ -119,7 +120,9 @@ TEST_F(PosixFileSystemTest, EveryComponentIsFoundIgnoringAsciiCaseFirstInByteOrd
   dir.writeFile("DATA/Map/abC.ari", "abC");
   EXPECT_EQ(contentOf("d:\\data\\map\\abc.ari"), "Abc");
   EXPECT_EQ(contentOf("d:\\data\\MAP\\ABC.ARI"), "Abc");
-  // Opening with creation finds the existing file instead of making another.
+  // Opening with creation finds the existing file instead of making another. (A new data set,
+  // since the file has been read and so is an input of this one.)
+  files.startDataSet();
   int handle = openOk("d:\\data\\map\\ABC.ARI", OpenMode::kCreateIfMissing);
   EXPECT_EQ(readAll(handle), "Abc");
   EXPECT_EQ(files.close(handle), 0u);

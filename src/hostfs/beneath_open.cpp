@@ -1,0 +1,194 @@
+#include "hostfs/beneath_open.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+namespace ari2xls {
+namespace {
+
+// The kernel's own limit on the symbolic links one resolution follows.
+constexpr int kMaxLinks = 40;
+// How often openat2 is asked again when it could not rule out a race on "..".
+constexpr int kRaceRetries = 8;
+
+// Whether the kernel has been found to lack openat2 (or to forbid it to this process).
+std::atomic<bool> kernelLacksOpenat2 = false;
+
+int openat2Beneath(int root, const std::string& relative, int flags, mode_t mode) {
+  open_how how = {};
+  how.flags = static_cast<unsigned long long>(flags);
+  how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+  how.resolve = RESOLVE_BENEATH;
+  long fd;
+  do {
+    fd = syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? -errno : static_cast<int>(fd);
+}
+
+// Whether openat2 works at all here: a sandbox may refuse the call itself with EPERM, which
+// opening the directory itself as a path can never be refused with.
+bool openat2Works(int root) {
+  int fd = openat2Beneath(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0 || (fd != -ENOSYS && fd != -EPERM);
+}
+
+// Splits a host path into its components, keeping "." and ".." and dropping empty ones; a
+// trailing '/' becomes a final ".", so that the last thing opened must be a directory.
+void splitInto(std::string_view path, std::deque<std::string>& components) {
+  std::deque<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  if (!path.empty() && path.back() == '/') parts.emplace_back(".");
+  components.insert(components.begin(), parts.begin(), parts.end());
+}
+
+// The target of the symbolic link `name` in the directory `directory`, or minus errno.
+int readLink(int directory, const char* name, std::string& target) {
+  char buffer[PATH_MAX];
+  ssize_t n = readlinkat(directory, name, buffer, sizeof buffer);
+  if (n < 0) return -errno;
+  if (static_cast<std::size_t>(n) >= sizeof buffer) return -ENAMETOOLONG;
+  target.assign(buffer, static_cast<std::size_t>(n));
+  return 0;
+}
+
+// The directories walked through, each a descriptor of its own; the innermost is last.
+class DirectoryStack {
+ public:
+  explicit DirectoryStack(int root) : root_(root) {}
+  ~DirectoryStack() {
+    for (int fd : opened_) ::close(fd);
+  }
+  DirectoryStack(const DirectoryStack&) = delete;
+  DirectoryStack& operator=(const DirectoryStack&) = delete;
+
+  int current() const { return opened_.empty() ? root_ : opened_.back(); }
+  bool atRoot() const { return opened_.empty(); }
+  void enter(int fd) { opened_.push_back(fd); }
+  void leave() {
+    ::close(opened_.back());
+    opened_.pop_back();
+  }
+
+ private:
+  int root_;
+  std::vector<int> opened_;
+};
+
+// RESOLVE_BENEATH done by hand: each component is opened with O_NOFOLLOW relative to the
+// directory before it, so no link is ever followed by the kernel; links are read and their
+// targets walked the same way.
+int walkBeneath(int root, const std::string& relative, int flags, mode_t mode) {
+  if (relative.size() >= PATH_MAX) return -ENAMETOOLONG;
+  if (relative.empty()) return -ENOENT;
+  if (relative.front() == '/') return -EXDEV;
+  std::deque<std::string> pending;
+  splitInto(relative, pending);
+  DirectoryStack directories(root);
+  int links = 0;
+  // A link's target takes the place of the link.
+  auto followLink = [&](const std::string& target) {
+    if (++links > kMaxLinks) return -ELOOP;
+    if (target.empty()) return -ENOENT;
+    if (target.front() == '/') return -EXDEV;
+    splitInto(target, pending);
+    return 0;
+  };
+  while (!pending.empty()) {
+    std::string name = std::move(pending.front());
+    pending.pop_front();
+    bool last = pending.empty();
+    if (name == "..") {
+      if (directories.atRoot()) return -EXDEV;
+      directories.leave();
+      if (last) pending.emplace_back(".");
+      continue;
+    }
+    if (name == "." && !last) continue;
+    if (last) {
+      int fd;
+      do {
+        fd = openat(directories.current(), name.c_str(), flags | O_NOFOLLOW, mode);
+      } while (fd < 0 && errno == EINTR);
+      if (fd >= 0) return fd;
+      int error = errno;
+      struct stat status;
+      if (error != ELOOP ||
+          fstatat(directories.current(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISLNK(status.st_mode)) {
+        return -error;
+      }
+      std::string target;
+      if (int failed = readLink(directories.current(), name.c_str(), target); failed != 0) {
+        return failed;
+      }
+      if (int failed = followLink(target); failed != 0) return failed;
+      continue;
+    }
+    int fd = openat(directories.current(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      // A missing directory named with a trailing '/' is what the kernel reports for it.
+      if (errno == ENOENT && pending.size() == 1 && pending.front() == "." &&
+          (flags & O_CREAT) != 0) {
+        return -EISDIR;
+      }
+      return -errno;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+      int error = errno;
+      ::close(fd);
+      return -error;
+    }
+    if (S_ISDIR(status.st_mode)) {
+      directories.enter(fd);
+      continue;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      ::close(fd);
+      return -ENOTDIR;
+    }
+    std::string target;
+    int failed = readLink(fd, "", target);
+    ::close(fd);
+    if (failed != 0) return failed;
+    if (failed = followLink(target); failed != 0) return failed;
+  }
+  return -ENOENT;  // not reached: the last component always returns
+}
+
+}  // namespace
+
+int openBeneath(int root, const std::string& relative, int flags, mode_t mode,
+                BeneathResolution resolution) {
+  if (resolution == BeneathResolution::kKernel && !kernelLacksOpenat2.load()) {
+    for (int attempt = 0; attempt < kRaceRetries; ++attempt) {
+      int fd = openat2Beneath(root, relative, flags, mode);
+      if (fd == -EAGAIN) continue;
+      if (fd != -ENOSYS && fd != -EPERM) return fd;
+      if (fd == -EPERM && openat2Works(root)) return fd;
+      kernelLacksOpenat2 = true;
+      break;
+    }
+  }
+  return walkBeneath(root, relative, flags, mode);
+}
+
+}  // namespace ari2xls

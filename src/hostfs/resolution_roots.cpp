@@ -1,0 +1,98 @@
+#include "hostfs/resolution_roots.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "hostfs/errno_refusal.h"
+
+namespace ari2xls {
+namespace {
+
+// The components of d:\data\map\ after the drive.
+constexpr std::array<std::string_view, 2> kDataDirectoryComponents = {"data", "map"};
+
+// The slot of a drive letter in either case, or -1 for anything that is not an ASCII letter.
+int slotOf(char letter) {
+  if (letter >= 'a' && letter <= 'z') return letter - 'a';
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+  return -1;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Whether `path` names d:\data\map\ or something in it; DOS names ignore the letter case.
+bool isInDataDirectory(const DosPath& path) {
+  if ((path.drive != 'd' && path.drive != 'D') ||
+      path.components.size() < kDataDirectoryComponents.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < kDataDirectoryComponents.size(); ++i) {
+    if (!equalsIgnoringAsciiCase(path.components[i], kDataDirectoryComponents[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ResolutionRoots::ResolutionRoots(DriveMap drives) : drives_(std::move(drives)) {
+  driveDirectories_.fill(-1);
+}
+
+ResolutionRoots::~ResolutionRoots() {
+  for (int fd : driveDirectories_) {
+    if (fd >= 0) ::close(fd);
+  }
+  if (dataDirectory_ >= 0) ::close(dataDirectory_);
+}
+
+OpenResult ResolutionRoots::openOnce(const std::string& directory, int& fd) {
+  if (fd >= 0) return {};
+  // Only searching is needed, so a directory that may not be listed still works as a root.
+  do {
+    fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return refusalOfErrno(errno);
+  return {};
+}
+
+OpenResult ResolutionRoots::rootOf(const DosPath& path, ResolutionRoot& root) {
+  root = ResolutionRoot{};
+  int* fd = nullptr;
+  if (isInDataDirectory(path) && drives_.dataDirectory()) {
+    root.hostDirectory = *drives_.dataDirectory();
+    root.firstComponent = kDataDirectoryComponents.size();
+    fd = &dataDirectory_;
+  } else {
+    int slot = slotOf(path.drive);
+    std::optional<std::string> directory = drives_.directoryOf(path.drive);
+    if (slot < 0 || !directory) {
+      OpenResult refused;
+      refused.refusal = OpenRefusal::kInvalidDrive;
+      return refused;
+    }
+    root.hostDirectory = std::move(*directory);
+    fd = &driveDirectories_[static_cast<std::size_t>(slot)];
+  }
+  OpenResult opened = openOnce(root.hostDirectory, *fd);
+  root.directory = *fd;
+  return opened;
+}
+
+void ResolutionRoots::setDataDirectory(std::string directory) {
+  if (drives_.dataDirectory() == directory) return;
+  drives_.setDataDirectory(std::move(directory));
+  if (dataDirectory_ >= 0) ::close(dataDirectory_);
+  dataDirectory_ = -1;
+}
+
+}  // namespace ari2xls

@@ -1,0 +1,52 @@
+#ifndef ARI2XLS_HOSTFS_RESOLUTION_ROOTS_H_
+#define ARI2XLS_HOSTFS_RESOLUTION_ROOTS_H_
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "hostfs/dos_path.h"
+#include "hostfs/drive_map.h"
+#include "hostfs/host_file_system.h"
+
+namespace ari2xls {
+
+/// Where the host path of a DOS name starts: the directory beneath which every open for
+/// writing resolves, and how many of the name's leading components that directory stands for.
+struct ResolutionRoot {
+  int directory = -1;              ///< a descriptor of the directory, owned by ResolutionRoots
+  std::string hostDirectory;       ///< the directory's host path as it is mapped
+  std::size_t firstComponent = 0;  ///< components before this one are the directory itself
+};
+
+/// The host directories that DOS names resolve beneath: the directory of the name's drive, or
+/// for a name in d:\data\map\ the data directory where one is set (see
+/// DriveMap::setDataDirectory()). Each is opened once, at its first use, and kept until it is
+/// replaced, so it may itself be a link and names below it resolve against what it was then.
+class ResolutionRoots {
+ public:
+  /// Roots for the drives and the data directory of `drives`.
+  explicit ResolutionRoots(DriveMap drives);
+  ~ResolutionRoots();
+  ResolutionRoots(const ResolutionRoots&) = delete;
+  ResolutionRoots& operator=(const ResolutionRoots&) = delete;
+
+  /// The root of `path` in `root`, or the refusal: kInvalidDrive for a letter without a
+  /// mapping, or why the directory cannot be opened (then root.directory is -1, and the open
+  /// is tried again at the next use).
+  OpenResult rootOf(const DosPath& path, ResolutionRoot& root);
+  /// Makes d:\data\map\ stand for `directory` from now on.
+  void setDataDirectory(std::string directory);
+
+ private:
+  /// Opens `directory` into `fd` unless it is open: the refusal, or none.
+  static OpenResult openOnce(const std::string& directory, int& fd);
+
+  DriveMap drives_;
+  std::array<int, 26> driveDirectories_;  ///< by letter, -1 until opened
+  int dataDirectory_ = -1;                ///< the data directory, -1 until opened
+};
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_HOSTFS_RESOLUTION_ROOTS_H_
