@@ -323,9 +323,11 @@ void E2eTest::SetUp() {
   base_ = buffer.data();
   driveRoot_ = base_ + "/drive";
   workingDirectory_ = base_ + "/cwd";
+  outsideDir_ = base_ + "/outside";
   // Open enough for an unprivileged user to read the data and create files in d:\data\map\.
   check(chmod(base_.c_str(), 0755) == 0, "chmod");
-  for (const auto& dir : {driveRoot_, driveRoot_ + "/data", mapDir(), workingDirectory_})
+  for (const auto& dir :
+       {driveRoot_, driveRoot_ + "/data", mapDir(), workingDirectory_, outsideDir_})
     check(mkdir(dir.c_str(), 0755) == 0, "mkdir");
   check(chmod(mapDir().c_str(), 0777) == 0, "chmod");
 }
@@ -377,13 +379,20 @@ std::vector<std::string> E2eTest::mapDirNames() const {
 }
 
 std::map<std::string, std::string> E2eTest::snapshotDrive() const {
+  return snapshotTree(driveRoot_);
+}
+
+std::map<std::string, std::string> E2eTest::snapshotTree(const std::string& directory) const {
   std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(driveRoot_)) {
-    std::string key = fs::relative(entry.path(), driveRoot_).string();
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    std::string key = fs::relative(entry.path(), directory).string();
     if (entry.is_symlink()) {
       entries[key] = "link " + fs::read_symlink(entry.path()).string();
     } else if (entry.is_directory()) {
       entries[key] = "dir";
+    } else if (!entry.is_regular_file()) {
+      // Opening a FIFO to read it would wait for a writer.
+      entries[key] = "special";
     } else {
       std::ifstream file(entry.path(), std::ios::binary);
       std::ostringstream content;

@@ -133,6 +133,8 @@ class E2eTest : public ::testing::Test {
   std::string mapPath(const std::string& name) const { return mapDir() + "/" + name; }
   /// An empty directory outside the drive root, the converter's working directory.
   const std::string& workingDirectory() const { return workingDirectory_; }
+  /// An empty directory outside the drive root, for the files that links lead out to.
+  const std::string& outsideDir() const { return outsideDir_; }
 
   /// Writes a file in d:\data\map\ with exactly these bytes and the given permissions.
   void writeMapFile(const std::string& name, const std::string& bytes, mode_t mode = 0644) const;
@@ -146,6 +148,9 @@ class E2eTest : public ::testing::Test {
   std::vector<std::string> mapDirNames() const;
   /// Every entry under the drive root with its kind and content, for "nothing touched" checks.
   std::map<std::string, std::string> snapshotDrive() const;
+  /// Every entry under `directory` with its kind and content (a FIFO, socket or device by its
+  /// kind alone).
+  std::map<std::string, std::string> snapshotTree(const std::string& directory) const;
 
   /// Why an unprivileged run is impossible here, or nothing if it is possible.
   std::optional<std::string> unprivilegedRunUnavailable() const;
@@ -163,6 +168,7 @@ class E2eTest : public ::testing::Test {
   std::string base_;              ///< the temporary directory holding everything
   std::string driveRoot_;         ///< drive d:
   std::string workingDirectory_;  ///< the converter's working directory
+  std::string outsideDir_;        ///< outside the drive root, for links to lead to
 };
 
 }  // namespace e2e

@@ -4,13 +4,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostfs/temp_directory.h"
@@ -347,6 +351,154 @@ TEST_F(PosixFileSystemTest, FileUnitReportsAHeldFileAsAnOpenFailureAndADirectory
   FatalIoError directoryError = openFailure(kCompanionUnit, "d:\\data\\map\\abc.se");
   EXPECT_EQ(directoryError.number, kPermissionDenied);
   EXPECT_EQ(files.close(held), 0u);
+}
+
+TEST_F(PosixFileSystemTest, FilesReadAreNotWrittenUntilTheNextDataSet) {
+  dir.writeFile("abc.ari", "raw");
+  ASSERT_EQ(symlink("abc.ari", (dir / "abcari.xls").c_str()), 0);
+  ASSERT_EQ(link((dir / "abc.ari").c_str(), (dir / "hard.xls").c_str()), 0);
+  files.startDataSet();
+  // Opened but not yet read: the file is no input yet.
+  int handle = openOk("d:\\abcari.xls", OpenMode::kCreateIfMissing);
+  EXPECT_EQ(files.close(handle), 0u);
+  EXPECT_EQ(contentOf("d:\\abc.ari"), "raw");
+  for (const char* name : {"d:\\abc.ari", "d:\\abcari.xls", "d:\\hard.xls", "d:\\ABCARI.XLS"}) {
+    SCOPED_TRACE(name);
+    OpenResult result = files.open(name, OpenMode::kCreateIfMissing, OpenAccess::kReadWrite);
+    EXPECT_EQ(result.refusal, OpenRefusal::kAccessDenied);
+    EXPECT_EQ(result.handle, -1);
+    EXPECT_EQ(contentOf(name), "raw") << "read-only opens go on";
+  }
+  files.startDataSet();
+  handle = openOk("d:\\abcari.xls", OpenMode::kCreateIfMissing);
+  EXPECT_EQ(files.close(handle), 0u);
+  EXPECT_EQ(dir.readFile("abc.ari"), "raw");
+}
+
+TEST_F(PosixFileSystemTest, OnlyRegularFilesAreWrittenAndNoDeviceIsOpened) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir / "device").c_str()), 0);
+  dir.makeDirectories("directory");
+  int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socketFd, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = dir / "socket";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  struct Case {
+    const char* name;
+    OpenRefusal readWrite;
+    OpenRefusal readOnly;
+    uint32_t readOnlyError;
+  };
+  const Case cases[] = {
+      {"d:\\fifo", OpenRefusal::kAccessDenied, OpenRefusal::kNone, 0},
+      {"d:\\device", OpenRefusal::kAccessDenied, OpenRefusal::kAccessDenied, 0},
+      {"d:\\directory", OpenRefusal::kAccessDenied, OpenRefusal::kAccessDenied, 0},
+      {"d:\\socket", OpenRefusal::kAccessDenied, OpenRefusal::kOther, ENXIO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (OpenMode mode : {OpenMode::kExisting, OpenMode::kCreateIfMissing}) {
+      OpenResult result = files.open(c.name, mode, OpenAccess::kReadWrite);
+      EXPECT_EQ(result.refusal, c.readWrite);
+      result = files.open(c.name, mode, OpenAccess::kReadOnly);
+      EXPECT_EQ(result.refusal, c.readOnly);
+      EXPECT_EQ(result.systemError, c.readOnlyError);
+      if (result.refusal != OpenRefusal::kNone) continue;
+      // A FIFO without a writer is opened at once and ends at once.
+      char byte;
+      EXPECT_EQ(files.read(result.handle, &byte, 1), 0);
+      EXPECT_EQ(files.close(result.handle), 0u);
+    }
+  }
+  ::close(socketFd);
+}
+
+TEST_F(PosixFileSystemTest, FifoIsReadToTheEndOfItsWriter) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  // The test holds the FIFO open for writing, as a slow writer would.
+  int writer = ::open((dir / "fifo").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "ab", 2), 2);
+  OpenResult result = files.open("d:\\fifo", OpenMode::kExisting, OpenAccess::kReadOnly);
+  ASSERT_EQ(result.refusal, OpenRefusal::kNone);
+  char buffer[8];
+  EXPECT_EQ(files.read(result.handle, buffer, sizeof buffer), 2);
+  std::thread late([writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(::write(writer, "c", 1), 1);
+  });
+  // The read waits for the writer's next bytes instead of taking the empty FIFO for its end.
+  EXPECT_EQ(files.read(result.handle, buffer, sizeof buffer), 1);
+  late.join();
+  EXPECT_EQ(buffer[0], 'c');
+  EXPECT_EQ(files.close(result.handle), 0u);
+  ::close(writer);
+}
+
+/// Links that lead out of the drive's directory, by both ways of keeping opens beneath it.
+class DriveBoundaryTest : public PosixFileSystemTest,
+                          public ::testing::WithParamInterface<BeneathResolution> {};
+
+TEST_P(DriveBoundaryTest, LinksOutAreReadButNeverWrittenOrCreated) {
+  TempDirectory outside;
+  outside.writeFile("target.xls", "kept");
+  dir.makeDirectories("data/map");
+  dir.writeFile("data/map/inside.xls", "inside");
+  ASSERT_EQ(symlink((outside / "target.xls").c_str(), (dir / "data/map/out.xls").c_str()), 0);
+  ASSERT_EQ(symlink((outside / "new.xls").c_str(), (dir / "data/map/dangling.xls").c_str()), 0);
+  ASSERT_EQ(symlink(outside.path().c_str(), (dir / "data/map/outdir").c_str()), 0);
+  ASSERT_EQ(symlink("inside.xls", (dir / "data/map/in.xls").c_str()), 0);
+  PosixFileSystem fs(drives(), kAscii, GetParam());
+  auto open = [&](const char* name, OpenAccess access) {
+    return fs.open(name, OpenMode::kCreateIfMissing, access);
+  };
+
+  for (const char* name :
+       {"d:\\data\\map\\out.xls", "d:\\data\\map\\OUT.XLS", "d:\\data\\map\\outdir\\target.xls"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(open(name, OpenAccess::kReadWrite).refusal, OpenRefusal::kAccessDenied);
+    EXPECT_EQ(contentOf(fs, name), "kept");
+  }
+  for (const char* name : {"d:\\data\\map\\dangling.xls", "d:\\data\\map\\outdir\\new.xls"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(open(name, OpenAccess::kReadWrite).refusal, OpenRefusal::kAccessDenied);
+    // A read-only open never creates the file.
+    EXPECT_EQ(open(name, OpenAccess::kReadOnly).refusal, OpenRefusal::kNotFound);
+  }
+  EXPECT_EQ(outside.entries(), std::set<std::string>{"target.xls"});
+  EXPECT_EQ(outside.readFile("target.xls"), "kept");
+
+  // A link that stays inside is the file it leads to.
+  OpenResult inside = open("d:\\data\\map\\in.xls", OpenAccess::kReadWrite);
+  ASSERT_EQ(inside.refusal, OpenRefusal::kNone);
+  EXPECT_EQ(fs.write(inside.handle, "new", 3), 0u);
+  EXPECT_EQ(fs.truncateAtPosition(inside.handle), 0u);
+  EXPECT_EQ(fs.close(inside.handle), 0u);
+  EXPECT_EQ(dir.readFile("data/map/inside.xls"), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, DriveBoundaryTest,
+                         ::testing::Values(BeneathResolution::kKernel,
+                                           BeneathResolution::kComponentWalk),
+                         [](const ::testing::TestParamInfo<BeneathResolution>& info) {
+                           return info.param == BeneathResolution::kKernel ? "Kernel"
+                                                                            : "ComponentWalk";
+                         });
+
+TEST_F(PosixFileSystemTest, CutFollowsWhatWasReadAndWritten) {
+  dir.writeFile("abc.xls", "0123456789");
+  int handle = openOk("d:\\abc.xls", OpenMode::kCreateIfMissing);
+  char buffer[4];
+  EXPECT_EQ(files.read(handle, buffer, 4), 4);
+  EXPECT_EQ(files.write(handle, "ab", 2), 0u);
+  EXPECT_EQ(files.truncateAtPosition(handle), 0u);
+  EXPECT_EQ(files.close(handle), 0u);
+  EXPECT_EQ(dir.readFile("abc.xls"), "0123ab");
 }
 
 // "データ" in code page 932 and in UTF-8.
