@@ -93,6 +93,20 @@ TEST_F(ConversionDriverTest, SecondCycleClearsChannelsButKeepsHeaderWords) {
   EXPECT_EQ(table.substr(16, 11), "       102\t");
 }
 
+TEST_F(ConversionDriverTest, EveryCycleStartsADataSetBeforeItsFirstOpen) {
+  files.files[kDir + "abc.ari"].bytes = rawChannelFile();
+  files.files[kDir + "abc.se"].bytes = "1";
+  EXPECT_EQ(run({"abc", "1", "abc", "1", "nope"}), 1);
+  const std::string dataSet = MemoryFileSystem::kDataSetStart;
+  const std::vector<std::string> cycle = {dataSet, kDir + "abc.ari", kDir + "abc.se",
+                                          kDir + "abc.ari", kDir + "abcari.xls"};
+  std::vector<std::string> expected = cycle;
+  expected.insert(expected.end(), cycle.begin(), cycle.end());
+  expected.push_back(dataSet);
+  expected.push_back(kDir + "nope.ari");
+  EXPECT_EQ(files.events, expected);
+}
+
 TEST_F(ConversionDriverTest, AnswersGoOnOrEnd) {
   files.files[kDir + "abc.ari"].bytes = rawChannelFile();
   files.files[kDir + "abc.se"].bytes = "1";

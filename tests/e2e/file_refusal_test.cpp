@@ -1,5 +1,5 @@
-// The file system's refusals as a user meets them: write-protected files, a full device and a
-// table file that another process holds.
+// The file system's refusals as a user meets them: write-protected files and a table file that
+// another process holds. (A table file that is a device is in special_files_test.cpp.)
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -65,19 +65,6 @@ TEST_F(FileRefusalTest, WriteProtectedTableFileIsRefusedAndKeepsItsContent) {
                               {.diagnostic = tableFileDiagnostic(47, "write to READONLY file")}));
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(readMapFile("abcari.xls"), old);
-}
-
-TEST_F(FileRefusalTest, FullDeviceShowsTheSystemErrorFirst) {
-  ASSERT_EQ(symlink("/dev/full", mapPath("abcari.xls").c_str()), 0) << std::strerror(errno);
-
-  RunResult result = run("abc\n0\n");
-
-  EXPECT_EQ(result.out, stdoutUpToTableFile());
-  EXPECT_TRUE(
-      showsFatalError(result.err, {.diagnostic = tableFileDiagnostic(38, "error during write"),
-                                   .systemMessages = {std::strerror(ENOSPC)}}));
-  EXPECT_EQ(std::string(std::strerror(ENOSPC)), "No space left on device");
-  EXPECT_EQ(describeEnd(result), "exit 1");
 }
 
 TEST_F(FileRefusalTest, TableFileLockedByAnotherProcessIsAnOpenFailure) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "hostfs/host_file_system.h"
 
@@ -23,7 +24,9 @@ class MemoryFileSystem : public HostFileSystem {
   std::string fullPathName(std::string_view name) override {
     return std::string(name.substr(0, name.find('\0')));
   }
+  void startDataSet() override { events.push_back(kDataSetStart); }
   OpenResult open(std::string_view fullName, OpenMode mode, OpenAccess access) override {
+    events.emplace_back(fullName);
     OpenResult result;
     auto it = files.find(std::string(fullName));
     if (it == files.end()) {
@@ -71,7 +74,12 @@ class MemoryFileSystem : public HostFileSystem {
     return 0;
   }
 
+  /// What `events` holds for a call of startDataSet().
+  static constexpr const char* kDataSetStart = "<data set>";
+
   std::map<std::string, File> files;
+  /// The names of the opens (each try) and the starts of data sets, in the order of the calls.
+  std::vector<std::string> events;
   std::size_t readChunk = static_cast<std::size_t>(-1);
   uint32_t failWrites = 0;
   int openCount = 0;
