@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, BeneathOpenTest,
                                            BeneathResolution::kComponentWalk),
                          [](const ::testing::TestParamInfo<BeneathResolution>& info) {
                            return info.param == BeneathResolution::kKernel ? "Kernel"
-                                                                            : "ComponentWalk";
+                                                                           : "ComponentWalk";
                          });
 
 }  // namespace

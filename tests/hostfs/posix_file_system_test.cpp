@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -487,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, DriveBoundaryTest,
                                            BeneathResolution::kComponentWalk),
                          [](const ::testing::TestParamInfo<BeneathResolution>& info) {
                            return info.param == BeneathResolution::kKernel ? "Kernel"
-                                                                            : "ComponentWalk";
+                                                                           : "ComponentWalk";
                          });
 
 TEST_F(PosixFileSystemTest, CutFollowsWhatWasReadAndWritten) {
