@@ -187,6 +187,22 @@ TEST_F(DriveBoundaryTest, LinksThatStayInsideAreTheFilesTheyLeadTo) {
   EXPECT_EQ(std::filesystem::read_symlink(mapPath("abcari.xls")), "results/abc.xls");
 }
 
+TEST_F(DriveBoundaryTest, DataDirectoryOptionIsTheDirectoryWritesStayBeneath) {
+  // d:\data\map\ stands for outside/lab itself: a link from there to its parent leads out.
+  std::filesystem::create_directory(outsidePath("lab"));
+  std::filesystem::rename(mapPath("abc.ari"), outsidePath("lab/abc.ari"));
+  std::filesystem::rename(mapPath("abc.se"), outsidePath("lab/abc.se"));
+  link("../target.xls", outsidePath("lab/abcari.xls"));
+  const auto outsideBefore = snapshotTree(outsideDir());
+
+  RunResult result = run("abc\n0\n", {.args = {"--data-dir", outsidePath("lab")}});
+
+  EXPECT_EQ(result.out, stdoutUpToTableFile());
+  EXPECT_TRUE(showsFatalError(result.err, {.diagnostic = tableFileDiagnostic(47, kReadOnly)}));
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(snapshotTree(outsideDir()), outsideBefore);
+}
+
 TEST_F(DriveBoundaryTest, DriveDirectoryMayItselfBeALink) {
   std::string linked = outsidePath("drive-link");
   link(driveRoot(), linked);
