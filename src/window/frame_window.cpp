@@ -1,0 +1,86 @@
+#include "window/frame_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include "window/dialogue_view.h"
+#include "window/fixed_font.h"
+
+namespace ari2xls {
+
+FrameWindow::FrameWindow(const QString& title, const QString& statusWord) {
+  setWindowTitle(title);
+  area_ = new QMdiArea(this);
+  setCentralWidget(area_);
+
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  dataFolderAction_ = file->addAction(tr("&Data folder..."));
+  file->addSeparator();
+  exitAction_ = file->addAction(tr("E&xit"));
+  connect(exitAction_, &QAction::triggered, this, &FrameWindow::closeRequested);
+
+  QMenu* program = menuBar()->addMenu(tr("&Program"));
+  pauseAction_ = program->addAction(tr("&Pause"));
+  resumeAction_ = program->addAction(tr("&Resume"));
+  setPauseActions(true, false);
+
+  pending_ = new QLabel(this);
+  statusWord_ = new QLabel(statusWord, this);
+  statusBar()->addWidget(pending_, 1);
+  statusBar()->addPermanentWidget(statusWord_);
+  resize(760, 560);
+}
+
+DialogueView& FrameWindow::dialogue() {
+  if (dialogue_ != nullptr) return *dialogue_;
+  dialogue_ = new DialogueView(fixedFont());
+  connect(dialogue_, &DialogueView::lineEntered, this, &FrameWindow::lineEntered);
+  // Graphic1 carries the whole dialogue: it can be moved and resized but not closed.
+  dialogueWindow_ =
+      area_->addSubWindow(dialogue_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowMinMaxButtonsHint);
+  dialogueWindow_->setWindowTitle(QString::fromLatin1(kDialogueTitle));
+  dialogueWindow_->installEventFilter(this);
+  dialogueWindow_->setGeometry(area_->viewport()->rect());
+  dialogueWindow_->show();
+  dialogue_->setFocus();
+  return *dialogue_;
+}
+
+void FrameWindow::setStatusWord(const QString& word) { statusWord_->setText(word); }
+
+void FrameWindow::setInputPending(bool pending) {
+  pending_->setText(pending ? tr("Input pending in %1").arg(QString::fromLatin1(kDialogueTitle))
+                            : QString());
+}
+
+void FrameWindow::setPauseActions(bool canPause, bool canResume) {
+  pauseAction_->setEnabled(canPause);
+  resumeAction_->setEnabled(canResume);
+}
+
+QString FrameWindow::statusWord() const { return statusWord_->text(); }
+
+QString FrameWindow::pendingText() const { return pending_->text(); }
+
+void FrameWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  emit closeRequested();
+}
+
+bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == dialogueWindow_ && event->type() == QEvent::Close) {
+    event->ignore();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace ari2xls

@@ -1,0 +1,77 @@
+#ifndef ARI2XLS_WINDOW_FRAME_WINDOW_H_
+#define ARI2XLS_WINDOW_FRAME_WINDOW_H_
+
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QCloseEvent;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace ari2xls {
+
+class DialogueView;
+
+/// The converter's frame window: the menu bar (File with Data folder... and Exit, Program with
+/// Pause and Resume), the status bar (the status word and whether input is pending) and the area
+/// that holds the text child window Graphic1.
+class FrameWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  /// The title of the text child window.
+  static constexpr const char* kDialogueTitle = "Graphic1";
+
+  /// A frame titled `title` whose status bar shows `statusWord`.
+  FrameWindow(const QString& title, const QString& statusWord);
+
+  /// Graphic1, created on the first call.
+  DialogueView& dialogue();
+  /// Graphic1, or null while it has not been created.
+  DialogueView* dialogueIfShown() const { return dialogue_; }
+  /// Shows `word` as the status word.
+  void setStatusWord(const QString& word);
+  /// Whether the status bar says that the program waits for typed input in Graphic1.
+  void setInputPending(bool pending);
+  /// Enables Pause and Resume as the program's state allows: `canPause` while it runs,
+  /// `canResume` while it is paused.
+  void setPauseActions(bool canPause, bool canResume);
+
+  /// The status word shown.
+  QString statusWord() const;
+  /// The text of the status bar's message part ("Input pending in Graphic1" or empty).
+  QString pendingText() const;
+  /// The menu commands, for the console to connect and for tests to trigger.
+  QAction* exitAction() const { return exitAction_; }
+  QAction* pauseAction() const { return pauseAction_; }
+  QAction* resumeAction() const { return resumeAction_; }
+  QAction* dataFolderAction() const { return dataFolderAction_; }
+
+ signals:
+  /// The user asked to close the window (its close button or File > Exit). The window stays
+  /// until the console has closed the units.
+  void closeRequested();
+  /// The user pressed Enter on `line` in Graphic1.
+  void lineEntered(const QString& line);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QMdiArea* area_ = nullptr;
+  QMdiSubWindow* dialogueWindow_ = nullptr;
+  DialogueView* dialogue_ = nullptr;
+  QLabel* statusWord_ = nullptr;
+  QLabel* pending_ = nullptr;
+  QAction* exitAction_ = nullptr;
+  QAction* pauseAction_ = nullptr;
+  QAction* resumeAction_ = nullptr;
+  QAction* dataFolderAction_ = nullptr;
+};
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_WINDOW_FRAME_WINDOW_H_

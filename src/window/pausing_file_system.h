@@ -1,0 +1,31 @@
+#ifndef ARI2XLS_WINDOW_PAUSING_FILE_SYSTEM_H_
+#define ARI2XLS_WINDOW_PAUSING_FILE_SYSTEM_H_
+
+#include "hostfs/host_file_system.h"
+#include "window/program_gate.h"
+
+namespace ari2xls {
+
+/// The file system as the window's program sees it: every operation first passes the gate, so
+/// that Pause holds the program at its next file operation and a closing window lets a file
+/// already open be finished but no new one be opened.
+class PausingFileSystem : public HostFileSystem {
+ public:
+  /// Passes every operation on to `files` once `gate` lets it through.
+  PausingFileSystem(HostFileSystem& files, ProgramGate& gate) : files_(files), gate_(gate) {}
+
+  std::string fullPathName(std::string_view name) override;
+  OpenResult open(std::string_view fullName, OpenMode mode, OpenAccess access) override;
+  long read(int handle, char* buffer, std::size_t size) override;
+  uint32_t write(int handle, const char* data, std::size_t size) override;
+  uint32_t truncateAtPosition(int handle) override;
+  uint32_t close(int handle) override;
+
+ private:
+  HostFileSystem& files_;
+  ProgramGate& gate_;
+};
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_WINDOW_PAUSING_FILE_SYSTEM_H_

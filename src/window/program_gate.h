@@ -1,0 +1,60 @@
+#ifndef ARI2XLS_WINDOW_PROGRAM_GATE_H_
+#define ARI2XLS_WINDOW_PROGRAM_GATE_H_
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace ari2xls {
+
+/// Thrown on the program's thread once the console has stopped it: it unwinds the program to the
+/// top of its thread, which then ends.
+struct ProgramStopped {};
+
+/// Where the program's thread may go on: the window's Pause holds it at its next console or file
+/// operation, Resume lets it go. Once the window closes, a table file being written is completed
+/// (file work passes, even paused) while console operations and new opens wait for good.
+///
+/// Every wait of the program's thread on the window goes through here, so that stop() can end
+/// them all.
+class ProgramGate {
+ public:
+  /// Holds the program at its next operation (the window's thread).
+  void pause();
+  /// Lets a paused program go on (the window's thread).
+  void resume();
+  /// From now on only work on files already open passes; everything else waits until stop().
+  void beginClose();
+  /// Ends every wait, present and future, with ProgramStopped.
+  void stop();
+
+  /// Before a console operation or the opening of a file (the program's thread).
+  void enterOperation();
+  /// Before a read, write, cut or close of an open file (the program's thread).
+  void enterFileWork();
+  /// Waits until `done` holds (checked under the gate's lock), or throws ProgramStopped. Others
+  /// make `done` true under notifyAll().
+  void waitUntil(const std::function<bool()>& done);
+  /// Runs `change` under the gate's lock and wakes every wait (any thread).
+  void notifyAll(const std::function<void()>& change);
+
+  /// True while the program's thread waits at the gate for Resume or for the end.
+  bool holdsProgram();
+  /// True once beginClose() has been called.
+  bool closing();
+
+ private:
+  /// Waits while `held()` is true; throws ProgramStopped once stopped.
+  void waitWhile(std::unique_lock<std::mutex>& lock, const std::function<bool()>& held);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool paused_ = false;
+  bool closing_ = false;
+  bool stopped_ = false;
+  bool holding_ = false;
+};
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_WINDOW_PROGRAM_GATE_H_

@@ -1,0 +1,261 @@
+#include "window/window_console.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPushButton>
+#include <cstring>
+#include <utility>
+
+#include "console/program_base_name.h"
+#include "window/dialogue_view.h"
+#include "window/fixed_font.h"
+#include "window/frame_window.h"
+
+namespace ari2xls {
+namespace {
+
+// The box text as a window shows it: line ends as LF, no empty line after the last one.
+QString boxText(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  return text;
+}
+
+}  // namespace
+
+/// An answer handed from the window's thread to the program's thread.
+struct WindowConsole::Reply {
+  ProgramGate& gate;
+  bool done = false;
+  int value = 0;
+
+  void give(int answer) {
+    gate.notifyAll([&] {
+      value = answer;
+      done = true;
+    });
+  }
+};
+
+WindowConsole::WindowConsole(WindowConsoleSetup setup)
+    : setup_(std::move(setup)),
+      window_(new FrameWindow(QString::fromLocal8Bit(programBaseName(setup_.programPath)),
+                              charset_.toDisplay(setup_.runningWord))) {
+  QObject::connect(window_, &FrameWindow::closeRequested, window_, [this] { closeWindow(0); });
+  QObject::connect(window_, &FrameWindow::lineEntered, window_, [this](const QString& line) {
+    gate_.notifyAll([&] { typed_.push_back(line); });
+  });
+  QObject::connect(window_->pauseAction(), &QAction::triggered, window_, [this] { pause(); });
+  QObject::connect(window_->resumeAction(), &QAction::triggered, window_, [this] { resume(); });
+}
+
+WindowConsole::~WindowConsole() {
+  stopProgram();
+  delete window_;
+}
+
+void WindowConsole::stopProgram() {
+  gate_.stop();
+  if (program_.joinable()) program_.join();
+}
+
+void WindowConsole::start(std::function<void()> program, std::function<void()> closeHandler,
+                          ProcessEnd processEnd) {
+  closeHandler_ = std::move(closeHandler);
+  processEnd_ = std::move(processEnd);
+  window_->show();
+  program_ = std::thread([this, program = std::move(program)] {
+    try {
+      program();
+    } catch (const ProgramStopped&) {
+      return;
+    }
+    // The program ends the run through the console; a program that returns closes it.
+    post([this] { closeWindow(0); });
+  });
+}
+
+int WindowConsole::ask(std::function<void(const std::shared_ptr<Reply>&)> task) {
+  auto reply = std::make_shared<Reply>(Reply{gate_});
+  post([task = std::move(task), reply] { task(reply); });
+  gate_.waitUntil([&] { return reply->done; });
+  return reply->value;
+}
+
+void WindowConsole::post(std::function<void()> task) {
+  QMetaObject::invokeMethod(
+      window_,
+      [this, task = std::move(task)] {
+        // Once the window closes, nothing the program asked for is shown any more.
+        if (!closing_) task();
+      },
+      Qt::QueuedConnection);
+}
+
+void WindowConsole::waitForever() {
+  for (;;) gate_.waitUntil([] { return false; });
+}
+
+uint32_t WindowConsole::writeLine(std::string_view line) {
+  gate_.enterOperation();
+  QString text = charset_.toDisplay(line);
+  ask([this, text](const std::shared_ptr<Reply>& reply) {
+    window_->dialogue().appendOutputLine(text);
+    reply->give(0);
+  });
+  return 0;
+}
+
+ReadLineStatus WindowConsole::readLine(std::string& line, uint32_t*) {
+  gate_.enterOperation();
+  ask([this](const std::shared_ptr<Reply>& reply) {
+    window_->dialogue();
+    bool waiting = false;
+    gate_.notifyAll([&] { waiting = typed_.empty(); });
+    window_->setInputPending(waiting);
+    reply->give(0);
+  });
+  QString typed;
+  gate_.waitUntil([&] {
+    if (typed_.empty()) return false;
+    typed = std::move(typed_.front());
+    typed_.pop_front();
+    return true;
+  });
+  post([this] { window_->setInputPending(false); });
+  line = charset_.fromTyped(typed);
+  return ReadLineStatus::kLine;
+}
+
+void WindowConsole::showBox(const QString& caption, const QString& text, bool question,
+                            bool fixedPitch, const std::shared_ptr<Reply>& reply) {
+  auto* box =
+      new QMessageBox(question ? QMessageBox::Warning : QMessageBox::Critical, caption, text,
+                      question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, window_);
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowModality(Qt::ApplicationModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  if (question) {
+    // Enter, Escape and the box's close button all answer No.
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+  }
+  if (fixedPitch) {
+    // The traceback is a table of columns.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      label->setFont(fixedFont());
+    }
+  }
+  QObject::connect(box, &QMessageBox::finished, window_, [this, box, reply] {
+    if (closing_) return;
+    reply->give(box->clickedButton() == box->button(QMessageBox::Yes) ? 1 : 0);
+  });
+  box_ = box;
+  box->show();
+}
+
+void WindowConsole::showMessageBox(std::string_view caption, std::string_view text) {
+  gate_.enterOperation();
+  QString shownCaption = charset_.toDisplay(caption);
+  QString shownText = boxText(charset_.toDisplay(text));
+  ask([=, this](const std::shared_ptr<Reply>& reply) {
+    showBox(shownCaption, shownText, false, true, reply);
+  });
+}
+
+bool WindowConsole::askYesNo(std::string_view caption, std::string_view text) {
+  gate_.enterOperation();
+  QString shownCaption = charset_.toDisplay(caption);
+  QString shownText = boxText(charset_.toDisplay(text));
+  return ask([=, this](const std::shared_ptr<Reply>& reply) {
+           showBox(shownCaption, shownText, true, false, reply);
+         }) != 0;
+}
+
+void WindowConsole::setStatusWord(std::string_view word) {
+  gate_.enterOperation();
+  bool finished = word == setup_.finishedWord;
+  QString shown = charset_.toDisplay(word);
+  ask([=, this](const std::shared_ptr<Reply>& reply) {
+    // Finished, once shown, stays.
+    if (!finished_) {
+      window_->setStatusWord(shown);
+      if (finished) {
+        finished_ = true;
+        window_->setPauseActions(false, false);
+      }
+    }
+    reply->give(0);
+  });
+}
+
+void WindowConsole::markRunEnded(int status) { runStatus_.store(status); }
+
+void WindowConsole::closeConsole() {
+  post([this] { closeWindow(0); });
+  waitForever();
+}
+
+void WindowConsole::keepOpen() {
+  // Nothing more is read: the dialogue stays as it is, for reading and copying.
+  post([this] {
+    if (DialogueView* dialogue = window_->dialogueIfShown()) dialogue->setTypingEnabled(false);
+    window_->setInputPending(false);
+  });
+  waitForever();
+}
+
+std::string WindowConsole::programName() {
+  // The path is in the locale's character set; the program's texts are code page 932.
+  return charset_.fromTyped(QString::fromLocal8Bit(programBaseName(setup_.programPath)));
+}
+
+bool WindowConsole::usesJapaneseTexts() { return setup_.japaneseTexts; }
+
+std::string WindowConsole::describeSystemError(uint32_t code) {
+  int number = static_cast<int>(code);
+  // strerrordesc_np knows whether the system has a description at all; strerror_r words it in
+  // the locale's language and character set.
+  if (code > 0x7fffffffu || strerrordesc_np(number) == nullptr) return {};
+  char buffer[256];
+  const char* text = strerror_r(number, buffer, sizeof buffer);
+  return charset_.fromTyped(QString::fromLocal8Bit(text));
+}
+
+void WindowConsole::pause() {
+  if (finished_ || closing_) return;
+  gate_.pause();
+  window_->setStatusWord(charset_.toDisplay(setup_.pausedWord));
+  window_->setPauseActions(false, true);
+}
+
+void WindowConsole::resume() {
+  if (finished_ || closing_) return;
+  gate_.resume();
+  window_->setStatusWord(charset_.toDisplay(setup_.runningWord));
+  window_->setPauseActions(true, false);
+}
+
+void WindowConsole::closeWindow(int signal) {
+  if (closing_) return;
+  closing_ = true;
+  // A paused program finishes the table file it is writing; nothing else of it goes on.
+  gate_.beginClose();
+  if (box_) box_->close();
+  if (closeHandler_) {
+    try {
+      closeHandler_();
+    } catch (...) {
+      // The process ends here either way; a unit that fails to close cannot be reported any more.
+    }
+  }
+  window_->hide();
+  int status = runStatus_.load();
+  bool running = status < 0;
+  // A close before the run has ended has no status of its own; it must not look like success.
+  if (processEnd_) processEnd_(running ? 1 : status, running ? signal : 0);
+}
+
+}  // namespace ari2xls

@@ -1,0 +1,116 @@
+#ifndef ARI2XLS_WINDOW_WINDOW_CONSOLE_H_
+#define ARI2XLS_WINDOW_WINDOW_CONSOLE_H_
+
+#include <QPointer>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "console/host_console.h"
+#include "window/display_charset.h"
+#include "window/program_gate.h"
+
+class QMessageBox;
+
+namespace ari2xls {
+
+class FrameWindow;
+
+/// What a WindowConsole is started with.
+struct WindowConsoleSetup {
+  /// The path the program was started by (argv[0]).
+  std::string programPath;
+  /// True for the Japanese status words and question.
+  bool japaneseTexts = false;
+  /// The status words of the console's text set, in the program's code page 932 bytes.
+  std::string runningWord = "Running";
+  std::string pausedWord = "Paused";
+  std::string finishedWord = "Finished";
+};
+
+/// The console in a desktop window: output lines and typing in the text child window Graphic1,
+/// boxes and the end-of-run question as modal message boxes, the status word in the status bar,
+/// Pause and Resume in the menu, closing by the window, File > Exit or a closing signal.
+///
+/// Made on the window's (main) thread, which keeps the event loop; start() runs the program on
+/// a thread of its own. The HostConsole calls arrive on the program's thread and block it until
+/// the window's thread has done them: a box until it is answered, a read until Enter. Closing
+/// runs the close handler on the window's thread, then hands the exit status to the process end.
+class WindowConsole : public HostConsole {
+ public:
+  /// Ends the process once the window has closed: with `status`, or by `signal` when it is not 0.
+  using ProcessEnd = std::function<void(int status, int signal)>;
+
+  explicit WindowConsole(WindowConsoleSetup setup);
+  /// Stops the program's thread at its wait and joins it.
+  ~WindowConsole() override;
+  WindowConsole(const WindowConsole&) = delete;
+  WindowConsole& operator=(const WindowConsole&) = delete;
+
+  uint32_t writeLine(std::string_view line) override;
+  ReadLineStatus readLine(std::string& line, uint32_t* systemError) override;
+  void showMessageBox(std::string_view caption, std::string_view text) override;
+  bool askYesNo(std::string_view caption, std::string_view text) override;
+  void setStatusWord(std::string_view word) override;
+  void markRunEnded(int status) override;
+  [[noreturn]] void closeConsole() override;
+  [[noreturn]] void keepOpen() override;
+  std::string programName() override;
+  bool usesJapaneseTexts() override;
+  std::string describeSystemError(uint32_t code) override;
+
+  /// Shows the window and starts `program` on the program's thread; `closeHandler` runs on the
+  /// window's thread when the window closes, `processEnd` after it. Returns at once.
+  void start(std::function<void()> program, std::function<void()> closeHandler,
+             ProcessEnd processEnd);
+  /// Stops the program's thread at its wait and joins it; the console stays as it is.
+  void stopProgram();
+  /// Closes the window (the window's thread): every unit no statement holds is closed and the
+  /// process ends, by `signal` when it is not 0 and the run is still going.
+  void closeWindow(int signal);
+
+  /// The frame window.
+  FrameWindow& window() { return *window_; }
+  /// The gate the program's thread passes at each console and file operation.
+  ProgramGate& gate() { return gate_; }
+
+ private:
+  struct Reply;
+
+  /// Runs `task` on the window's thread and waits until it calls Reply::give (or the program is
+  /// stopped); the value given.
+  int ask(std::function<void(const std::shared_ptr<Reply>&)> task);
+  /// Runs `task` on the window's thread without waiting.
+  void post(std::function<void()> task);
+  /// Waits for good: the program's part in the run is over.
+  [[noreturn]] void waitForever();
+  /// Shows a modal box; its answer (true for Yes) goes to `reply`.
+  void showBox(const QString& caption, const QString& text, bool question, bool fixedPitch,
+               const std::shared_ptr<Reply>& reply);
+  void pause();
+  void resume();
+
+  WindowConsoleSetup setup_;
+  DisplayCharset charset_;
+  ProgramGate gate_;
+  FrameWindow* window_;
+  QPointer<QMessageBox> box_;
+  std::function<void()> closeHandler_;
+  ProcessEnd processEnd_;
+  std::thread program_;
+  // The typed lines nobody has read yet; guarded by the gate's lock.
+  std::deque<QString> typed_;
+  std::atomic<int> runStatus_{-1};
+  // The window's thread's own state.
+  bool finished_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_WINDOW_WINDOW_CONSOLE_H_

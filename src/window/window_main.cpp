@@ -1,0 +1,139 @@
+// ari2xls-window: the converter in a desktop window. The command line, the host adapters, the
+// window console, and the start of the run.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMetaObject>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "console/japanese_locale.h"
+#include "driver/program.h"
+#include "hostfs/drive_map.h"
+#include "hostfs/name_charset.h"
+#include "hostfs/posix_file_system.h"
+#include "recordio/end_of_run_question.h"
+#include "recordio/unit_table.h"
+#include "window/close_signals.h"
+#include "window/frame_window.h"
+#include "window/pausing_file_system.h"
+#include "window/window_console.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: ari2xls-window [--drive LETTER=DIR]...\n"
+    "       ari2xls-window --help | --version\n"
+    "\n"
+    "Converts lab measurement data sets to tab-separated tables, in a desktop window. For each\n"
+    "base name typed into Graphic1, reads d:\\data\\map\\<base>.ari and <base>.se and writes\n"
+    "d:\\data\\map\\<base>ari.xls; answer 1 to convert another data set, 0 to end.\n"
+    "\n"
+    "Drives:\n"
+    "  --drive LETTER=DIR  map the DOS drive LETTER (either case) to the directory DIR\n"
+    "  Without the option, the environment variable ARI2XLS_DRIVE_<LETTER> (the letter upper\n"
+    "  case, e.g. ARI2XLS_DRIVE_D) gives the directory; drive D is the current directory by\n"
+    "  default.\n"
+    "\n"
+    "Exit status:\n"
+    "  0        the run ended normally\n"
+    "  1        the run ended with an error, or the window was closed while it was going\n"
+    "  2        bad command line\n"
+    "  128+N    ended by signal N (SIGHUP, SIGINT, SIGTERM) while the run was going\n";
+
+constexpr std::string_view kVersion = "ari2xls-window " ARI2XLS_VERSION "\n";
+
+void writeText(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t count = ::write(fd, text.data(), text.size());
+    if (count <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+[[noreturn]] void badCommandLine() {
+  writeText(2, kUsage);
+  std::_Exit(2);
+}
+
+// Without a display to show it on, the window cannot open: say so instead of aborting.
+bool hasDisplay() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+[[noreturn]] void endProcess(int status, int signal) {
+  if (signal != 0) ari2xls::dieOfSignal(signal);
+  ::_exit(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before any thread exists, so that the closing signals reach only their watcher.
+  ari2xls::blockCloseSignals();
+  std::setlocale(LC_ALL, "");
+
+  ari2xls::DriveMap drives;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (argument == "--help") {
+      writeText(1, kUsage);
+      return 0;
+    }
+    if (argument == "--version") {
+      writeText(1, kVersion);
+      return 0;
+    }
+    if (argument == "--drive") {
+      if (i + 1 >= argc || !drives.parseOption(argv[++i])) badCommandLine();
+    } else if (argument.starts_with("--drive=")) {
+      if (!drives.parseOption(argument.substr(8))) badCommandLine();
+    } else {
+      badCommandLine();
+    }
+  }
+  drives.addFromEnvironment();
+  if (!hasDisplay()) {
+    writeText(2, "ari2xls-window: no display to open the window on (DISPLAY is not set)\n");
+    return 1;
+  }
+
+  // Qt gets no arguments of ours; its own settings come from the environment.
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QApplication application(qtArgc, qtArgv);
+
+  bool japanese = ari2xls::environmentIsJapanese();
+  const ari2xls::ConsoleTextSet& texts =
+      japanese ? ari2xls::japaneseTextSet() : ari2xls::englishTextSet();
+  ari2xls::WindowConsoleSetup setup;
+  setup.programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  setup.japaneseTexts = japanese;
+  setup.runningWord = texts.running;
+  setup.pausedWord = texts.paused;
+  setup.finishedWord = texts.finished;
+  ari2xls::WindowConsole console(std::move(setup));
+
+  ari2xls::PosixFileSystem hostFiles(std::move(drives), ari2xls::localeCodeset());
+  ari2xls::PausingFileSystem files(hostFiles, console.gate());
+  ari2xls::UnitTable units(files, console);
+
+  ari2xls::watchCloseSignals([&console](int signal) {
+    QMetaObject::invokeMethod(
+        &console.window(), [&console, signal] { console.closeWindow(signal); },
+        Qt::QueuedConnection);
+  });
+  console.start([&] { ari2xls::runProgram(console, units); }, [&] { units.closeAllUnits(); },
+                endProcess);
+  application.exec();
+  // The event loop ends only through the window's close, which ends the process.
+  endProcess(1, 0);
+}

@@ -1,0 +1,94 @@
+#include "window/window_session.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "driver/program.h"
+#include "hostfs/drive_map.h"
+#include "recordio/end_of_run_question.h"
+
+namespace ari2xls::testing {
+
+uint32_t WriteHoldingFileSystem::write(int handle, const char* data, std::size_t size) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!released_) {
+      held_ = true;
+      changed_.wait(lock, [this] { return released_; });
+      held_ = false;
+    }
+  }
+  return files_.write(handle, data, size);
+}
+
+bool WriteHoldingFileSystem::holding() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_;
+}
+
+void WriteHoldingFileSystem::release() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+  }
+  changed_.notify_all();
+}
+
+WindowSession::WindowSession(Options options) : options_(options) {
+  QDir(dir_.path()).mkpath(QStringLiteral("data/map"));
+  for (const char* name : {"abc.ari", "abc.se"}) {
+    QFile::copy(QStringLiteral(ARI2XLS_SAMPLE_DIR "/") + QLatin1String(name),
+                mapPath(QLatin1String(name)));
+  }
+  const ConsoleTextSet& texts = options.japanese ? japaneseTextSet() : englishTextSet();
+  WindowConsoleSetup setup;
+  setup.programPath = "/usr/bin/ari2xls-window";
+  setup.japaneseTexts = options.japanese;
+  setup.runningWord = texts.running;
+  setup.pausedWord = texts.paused;
+  setup.finishedWord = texts.finished;
+  console_ = std::make_unique<WindowConsole>(setup);
+
+  DriveMap drives;
+  drives.set('d', dir_.path().toStdString());
+  hostFiles_ = std::make_unique<PosixFileSystem>(std::move(drives), "UTF-8");
+  holder_ = std::make_unique<WriteHoldingFileSystem>(*hostFiles_);
+  if (!options.holdFirstWrite) holder_->release();
+  files_ = std::make_unique<PausingFileSystem>(*holder_, console_->gate());
+  units_ = std::make_unique<UnitTable>(*files_, *console_);
+}
+
+WindowSession::~WindowSession() {
+  holder_->release();
+  console_->stopProgram();
+}
+
+void WindowSession::start() {
+  console_->start([this] { runProgram(*console_, *units_); }, [this] { units_->closeAllUnits(); },
+                  [this](int status, int signal) {
+                    ended = true;
+                    endStatus = status;
+                    endSignal = signal;
+                  });
+}
+
+void WindowSession::typeLine(const QString& text) {
+  QTest::keyClicks(dialogue(), text);
+  QTest::keyClick(dialogue(), Qt::Key_Return);
+}
+
+QString WindowSession::mapPath(const QString& name) const {
+  return dir_.path() + QStringLiteral("/data/map/") + name;
+}
+
+QByteArray WindowSession::mapFile(const QString& name) const {
+  QFile file(mapPath(name));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+QMessageBox* shownBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
+}  // namespace ari2xls::testing

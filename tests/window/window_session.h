@@ -1,0 +1,103 @@
+#ifndef ARI2XLS_TESTS_WINDOW_WINDOW_SESSION_H_
+#define ARI2XLS_TESTS_WINDOW_WINDOW_SESSION_H_
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "hostfs/host_file_system.h"
+#include "hostfs/posix_file_system.h"
+#include "recordio/unit_table.h"
+#include "window/dialogue_view.h"
+#include "window/frame_window.h"
+#include "window/pausing_file_system.h"
+#include "window/window_console.h"
+
+namespace ari2xls::testing {
+
+/// Holds the program's thread at the first write of a file until the test releases it.
+class WriteHoldingFileSystem : public HostFileSystem {
+ public:
+  explicit WriteHoldingFileSystem(HostFileSystem& files) : files_(files) {}
+
+  std::string fullPathName(std::string_view name) override { return files_.fullPathName(name); }
+  OpenResult open(std::string_view fullName, OpenMode mode, OpenAccess access) override {
+    return files_.open(fullName, mode, access);
+  }
+  long read(int handle, char* buffer, std::size_t size) override {
+    return files_.read(handle, buffer, size);
+  }
+  uint32_t write(int handle, const char* data, std::size_t size) override;
+  uint32_t truncateAtPosition(int handle) override { return files_.truncateAtPosition(handle); }
+  uint32_t close(int handle) override { return files_.close(handle); }
+
+  /// True once the program's thread waits at the first write.
+  bool holding();
+  /// Lets it go on.
+  void release();
+
+ private:
+  HostFileSystem& files_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool released_ = false;
+};
+
+/// One run of the converter in a window over a temporary drive d: whose d:\data\map\ holds the
+/// sample data set abc, with the end of the process recorded instead of taken.
+class WindowSession {
+ public:
+  /// How the session is set up.
+  struct Options {
+    bool japanese = false;
+    bool holdFirstWrite = false;
+  };
+
+  explicit WindowSession(Options options);
+  WindowSession() : WindowSession(Options{}) {}
+  ~WindowSession();
+
+  /// Starts the program.
+  void start();
+  WindowConsole& console() { return *console_; }
+  FrameWindow& window() { return console_->window(); }
+  UnitTable& units() { return *units_; }
+  WriteHoldingFileSystem& holder() { return *holder_; }
+  /// Graphic1, or null before the first console line.
+  DialogueView* dialogue() { return window().dialogueIfShown(); }
+  /// Types `text` into Graphic1 and presses Enter.
+  void typeLine(const QString& text);
+  /// The host path of `name` in d:\data\map\.
+  QString mapPath(const QString& name) const;
+  /// The bytes of `name` in d:\data\map\, empty when missing.
+  QByteArray mapFile(const QString& name) const;
+  /// The host directory of drive d:.
+  QString driveRoot() const { return dir_.path(); }
+
+  /// True once the process would have ended, with the status and the signal it would end by.
+  bool ended = false;
+  int endStatus = -1;
+  int endSignal = -1;
+
+ private:
+  QTemporaryDir dir_;
+  Options options_;
+  std::unique_ptr<WindowConsole> console_;
+  std::unique_ptr<PosixFileSystem> hostFiles_;
+  std::unique_ptr<WriteHoldingFileSystem> holder_;
+  std::unique_ptr<PausingFileSystem> files_;
+  std::unique_ptr<UnitTable> units_;
+};
+
+/// The box the window shows now, or null.
+QMessageBox* shownBox();
+
+}  // namespace ari2xls::testing
+
+#endif  // ARI2XLS_TESTS_WINDOW_WINDOW_SESSION_H_
