@@ -1,5 +1,7 @@
 #include "window/window_console.h"
 
+#include <pthread.h>
+
 #include <QAction>
 #include <QLabel>
 #include <QMessageBox>
@@ -75,6 +77,8 @@ void WindowConsole::start(std::function<void()> program, std::function<void()> c
     // The program ends the run through the console; a program that returns closes it.
     post([this] { closeWindow(0); });
   });
+  // Named so that a debugger or a test finds the program's thread among Qt's.
+  pthread_setname_np(program_.native_handle(), kProgramThreadName);
 }
 
 int WindowConsole::ask(std::function<void(const std::shared_ptr<Reply>&)> task) {

@@ -43,6 +43,9 @@ struct WindowConsoleSetup {
 /// runs the close handler on the window's thread, then hands the exit status to the process end.
 class WindowConsole : public HostConsole {
  public:
+  /// The name of the program's thread, as /proc shows it.
+  static constexpr const char* kProgramThreadName = "ari2xls-program";
+
   /// Ends the process once the window has closed: with `status`, or by `signal` when it is not 0.
   using ProcessEnd = std::function<void(int status, int signal)>;
 

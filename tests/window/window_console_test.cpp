@@ -379,5 +379,9 @@ void WindowConsoleTest::typingNeverChangesLinesAlreadySent() {
   QCOMPARE(view.lines().size(), 5);
 }
 
-QTEST_MAIN(WindowConsoleTest)
+int runWindowConsoleTests(int argc, char** argv) {
+  WindowConsoleTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
 #include "window_console_test.moc"

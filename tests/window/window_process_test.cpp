@@ -1,0 +1,164 @@
+// The built ari2xls-window as a process: its command line, its exit statuses, the closing
+// signals; and the terminal converter free of the window's libraries.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "window/window_console.h"
+
+extern char** environ;
+
+namespace {
+
+// The environment of a window started on the offscreen platform with drive d: at `drive`.
+QProcessEnvironment offscreenEnvironment(const QString& drive) {
+  QProcessEnvironment environment;
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), drive);
+  environment.insert(QStringLiteral("HOME"), drive);
+  environment.insert(QStringLiteral("ARI2XLS_DRIVE_D"), drive);
+  return environment;
+}
+
+// True once the process `pid` runs the converter's program thread.
+bool runsProgramThread(qint64 pid) {
+  QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly) &&
+        comm.readAll().trimmed() == ari2xls::WindowConsole::kProgramThreadName) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+class WindowProcessTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void commandLine_data();
+  void commandLine();
+  void withoutDisplayExitsWithMessage();
+  void closingSignalWhileRunningEndsByIt_data();
+  void closingSignalWhileRunningEndsByIt();
+  void terminalConverterLinksNoWindowLibrary();
+};
+
+void WindowProcessTest::commandLine_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("stdoutHolds");
+  QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--drive");
+  QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
+                           << QStringLiteral("ari2xls-window 1.");
+  QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << 2 << QString();
+  QTest::newRow("drive without value") << QStringList{QStringLiteral("--drive")} << 2 << QString();
+  QTest::newRow("drive of bad form") << QStringList{QStringLiteral("--drive=dd")} << 2 << QString();
+}
+
+void WindowProcessTest::commandLine() {
+  QFETCH(QStringList, arguments);
+  QFETCH(int, status);
+  QFETCH(QString, stdoutHolds);
+  QTemporaryDir dir;
+  QProcess process;
+  process.setProcessEnvironment(offscreenEnvironment(dir.path()));
+  process.start(QStringLiteral(ARI2XLS_WINDOW_BINARY), arguments);
+  QVERIFY(process.waitForFinished(10000));
+  QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(process.exitCode(), status);
+  QString out = QString::fromUtf8(process.readAllStandardOutput());
+  if (!stdoutHolds.isEmpty()) QVERIFY2(out.contains(stdoutHolds), qPrintable(out));
+  if (status == 2) {
+    QVERIFY(out.isEmpty());
+    QVERIFY(process.readAllStandardError().startsWith("Usage: ari2xls-window"));
+  }
+}
+
+void WindowProcessTest::withoutDisplayExitsWithMessage() {
+  QTemporaryDir dir;
+  QProcessEnvironment environment = offscreenEnvironment(dir.path());
+  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(ARI2XLS_WINDOW_BINARY), {});
+  QVERIFY(process.waitForFinished(10000));
+  QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(process.exitCode(), 1);
+  QVERIFY(process.readAllStandardError().contains("no display"));
+}
+
+void WindowProcessTest::closingSignalWhileRunningEndsByIt_data() {
+  QTest::addColumn<int>("signal");
+  QTest::newRow("SIGTERM") << SIGTERM;
+  QTest::newRow("SIGINT") << SIGINT;
+  QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void WindowProcessTest::closingSignalWhileRunningEndsByIt() {
+  QFETCH(int, signal);
+  QTemporaryDir dir;
+  std::vector<std::string> variables;
+  for (const QString& entry : offscreenEnvironment(dir.path()).toStringList()) {
+    variables.push_back(entry.toStdString());
+  }
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string program = ARI2XLS_WINDOW_BINARY;
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  QCOMPARE(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  // The signal is sent while the program waits for the base name in Graphic1.
+  QTRY_VERIFY_WITH_TIMEOUT(runsProgramThread(pid), 10000);
+  QTest::qWait(100);
+  ::kill(pid, signal);
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  pid_t reaped = 0;
+  while ((reaped = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (reaped == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    QFAIL("the window did not close");
+  }
+  QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("exit %1").arg(WEXITSTATUS(status))));
+  QCOMPARE(WTERMSIG(status), signal);
+}
+
+void WindowProcessTest::terminalConverterLinksNoWindowLibrary() {
+  QProcess readelf;
+  readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(ARI2XLS_BINARY)});
+  if (!readelf.waitForFinished(10000) || readelf.exitCode() != 0) {
+    QSKIP("readelf is not available");
+  }
+  QByteArray dynamic = readelf.readAllStandardOutput();
+  QVERIFY(dynamic.contains("(NEEDED)"));
+  QVERIFY2(!dynamic.contains("Qt6"), dynamic.constData());
+}
+
+int runWindowProcessTests(int argc, char** argv) {
+  WindowProcessTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_process_test.moc"
