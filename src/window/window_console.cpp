@@ -73,6 +73,9 @@ void WindowConsole::start(std::function<void()> program, std::function<void()> c
       program();
     } catch (const ProgramStopped&) {
       return;
+    } catch (...) {
+      // A failure the program could not even report (no memory left for its boxes): the run
+      // has failed, and closing without a status of its own ends the process with status 1.
     }
     // The program ends the run through the console; a program that returns closes it.
     post([this] { closeWindow(0); });

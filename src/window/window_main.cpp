@@ -7,11 +7,15 @@
 #include <QMetaObject>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "console/japanese_locale.h"
+#include "console/standard_streams.h"
 #include "driver/program.h"
 #include "hostfs/drive_map.h"
 #include "hostfs/name_charset.h"
@@ -76,7 +80,13 @@ bool hasDisplay() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+  // First of all, before anything opens a file: a data file must never take the place of a
+  // closed standard stream.
+  if (!ari2xls::occupyClosedStandardStreams()) {
+    writeText(2, "ari2xls-window: cannot set up the standard streams\n");
+    return 1;
+  }
   // Before any thread exists, so that the closing signals reach only their watcher.
   ari2xls::blockCloseSignals();
   std::setlocale(LC_ALL, "");
@@ -131,9 +141,21 @@ int main(int argc, char** argv) {
         &console.window(), [&console, signal] { console.closeWindow(signal); },
         Qt::QueuedConnection);
   });
-  console.start([&] { ari2xls::runProgram(console, units); }, [&] { units.closeAllUnits(); },
-                endProcess);
+  try {
+    console.start([&] { ari2xls::runProgram(console, units); }, [&] { units.closeAllUnits(); },
+                  endProcess);
+  } catch (const std::system_error& error) {
+    // No thread for the program (a process limit, no memory for its stack): nothing has run.
+    writeText(2, "ari2xls-window: cannot start the program's thread: ");
+    writeText(2, std::strerror(error.code().value()));
+    writeText(2, "\n");
+    ::_exit(1);
+  }
   application.exec();
   // The event loop ends only through the window's close, which ends the process.
   endProcess(1, 0);
+} catch (const std::bad_alloc&) {
+  // Before the program's thread runs there is no console to report through.
+  writeText(2, "ari2xls-window: out of memory\n");
+  return 1;
 }
