@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -78,6 +79,18 @@ TerminalRun runTerminalConverter(const QByteArray& input) {
   return run;
 }
 
+// Saves the screen around `window` as the PNG file ARI2XLS_SCREENSHOT names, if it is set: a
+// picture of the window as a user sees it, boxes included.
+void saveScreenshot(QWidget& window) {
+  QByteArray path = qgetenv("ARI2XLS_SCREENSHOT");
+  if (path.isEmpty()) return;
+  QTest::qWait(200);
+  QRect area = window.frameGeometry();
+  QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                              area.height());
+  QVERIFY(shot.save(QString::fromLocal8Bit(path), "PNG"));
+}
+
 // True when the font draws narrow and wide letters at one width.
 bool isFixedPitch(const QFont& font) {
   QFontMetrics metrics(font);
@@ -130,6 +143,7 @@ void WindowConsoleTest::workedExampleMatchesTerminalConverter() {
   QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
   QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
   QVERIFY(box->isModal());
+  saveScreenshot(session.window());
 
   QStringList lines = session.dialogue()->lines();
   QCOMPARE(lines.size(), 13);
@@ -332,14 +346,6 @@ void WindowConsoleTest::japaneseTextsShowAsJapanese() {
   QCOMPARE(shownBox()->text(),
            QStringLiteral("ﾌﾟﾛｸﾞﾗﾑは終了しました. 終了ｺｰﾄﾞ = 0\nMarlow を終了しますか?"));
   QCOMPARE(session.window().statusWord(), QStringLiteral("終了"));
-
-  // Saved for a look at how the window stands (ARI2XLS_SCREENSHOT names the PNG file).
-  QByteArray screenshot = qgetenv("ARI2XLS_SCREENSHOT");
-  if (!screenshot.isEmpty()) {
-    QTest::qWait(100);
-    QVERIFY(
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(screenshot)));
-  }
 }
 
 void WindowConsoleTest::typingNeverChangesLinesAlreadySent() {

@@ -22,10 +22,17 @@ extern char** environ;
 
 namespace {
 
-// The environment of a window started on the offscreen platform with drive d: at `drive`.
-QProcessEnvironment offscreenEnvironment(const QString& drive) {
+// The environment of a window started on the tests' own platform (offscreen unless a display is
+// given, as under xvfb-run) with drive d: at `drive`.
+QProcessEnvironment windowEnvironment(const QString& drive) {
+  QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
   QProcessEnvironment environment;
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  for (const char* name : {"DISPLAY", "XAUTHORITY"}) {
+    QString key = QLatin1String(name);
+    if (own.contains(key)) environment.insert(key, own.value(key));
+  }
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                     own.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
   environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), drive);
   environment.insert(QStringLiteral("HOME"), drive);
@@ -78,7 +85,7 @@ void WindowProcessTest::commandLine() {
   QFETCH(QString, stdoutHolds);
   QTemporaryDir dir;
   QProcess process;
-  process.setProcessEnvironment(offscreenEnvironment(dir.path()));
+  process.setProcessEnvironment(windowEnvironment(dir.path()));
   process.start(QStringLiteral(ARI2XLS_WINDOW_BINARY), arguments);
   QVERIFY(process.waitForFinished(10000));
   QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -93,8 +100,10 @@ void WindowProcessTest::commandLine() {
 
 void WindowProcessTest::withoutDisplayExitsWithMessage() {
   QTemporaryDir dir;
-  QProcessEnvironment environment = offscreenEnvironment(dir.path());
-  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  QProcessEnvironment environment = windowEnvironment(dir.path());
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "XAUTHORITY"}) {
+    environment.remove(QLatin1String(name));
+  }
   QProcess process;
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(ARI2XLS_WINDOW_BINARY), {});
@@ -115,7 +124,7 @@ void WindowProcessTest::closingSignalWhileRunningEndsByIt() {
   QFETCH(int, signal);
   QTemporaryDir dir;
   std::vector<std::string> variables;
-  for (const QString& entry : offscreenEnvironment(dir.path()).toStringList()) {
+  for (const QString& entry : windowEnvironment(dir.path()).toStringList()) {
     variables.push_back(entry.toStdString());
   }
   std::vector<char*> envp;
