@@ -33,7 +33,9 @@ FrameWindow::FrameWindow(const QString& title, const QString& statusWord) {
 
   pending_ = new QLabel(this);
   statusWord_ = new QLabel(statusWord, this);
+  folder_ = new QLabel(this);
   statusBar()->addWidget(pending_, 1);
+  statusBar()->addPermanentWidget(folder_);
   statusBar()->addPermanentWidget(statusWord_);
   resize(760, 560);
 }
@@ -60,6 +62,13 @@ void FrameWindow::setInputPending(bool pending) {
   pending_->setText(pending ? tr("Input pending in %1").arg(QString::fromLatin1(kDialogueTitle))
                             : QString());
 }
+
+void FrameWindow::setDataFolder(const QString& folder) {
+  dataFolder_ = folder;
+  folder_->setText(folder.isEmpty() ? QString() : QStringLiteral("d:\\data\\map\\ = ") + folder);
+}
+
+void FrameWindow::setHostPathNote(const QString& note) { pending_->setText(note); }
 
 void FrameWindow::setPauseActions(bool canPause, bool canResume) {
   pauseAction_->setEnabled(canPause);

@@ -35,6 +35,12 @@ class FrameWindow : public QMainWindow {
   void setStatusWord(const QString& word);
   /// Whether the status bar says that the program waits for typed input in Graphic1.
   void setInputPending(bool pending);
+  /// Shows which host folder stands for d:\data\map\ (empty: the one on drive D).
+  void setDataFolder(const QString& folder);
+  /// The folder shown by setDataFolder().
+  QString dataFolder() const { return dataFolder_; }
+  /// Shows, in place of the pending note, which host file a diagnostic's name stood for.
+  void setHostPathNote(const QString& note);
   /// Enables Pause and Resume as the program's state allows: `canPause` while it runs,
   /// `canResume` while it is paused.
   void setPauseActions(bool canPause, bool canResume);
@@ -66,6 +72,8 @@ class FrameWindow : public QMainWindow {
   DialogueView* dialogue_ = nullptr;
   QLabel* statusWord_ = nullptr;
   QLabel* pending_ = nullptr;
+  QLabel* folder_ = nullptr;
+  QString dataFolder_;
   QAction* exitAction_ = nullptr;
   QAction* pauseAction_ = nullptr;
   QAction* resumeAction_ = nullptr;

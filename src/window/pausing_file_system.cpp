@@ -1,5 +1,7 @@
 #include "window/pausing_file_system.h"
 
+#include <utility>
+
 namespace ari2xls {
 
 std::string PausingFileSystem::fullPathName(std::string_view name) {
@@ -31,6 +33,19 @@ uint32_t PausingFileSystem::close(int handle) {
   // Closing is never held: the window's own close path closes units too, and a unit closed on
   // the program's thread must not stay open because the window waits.
   return files_.close(handle);
+}
+
+std::string PausingFileSystem::hostPath(std::string_view fullName) {
+  return files_.hostPath(fullName);
+}
+
+void PausingFileSystem::setDataDirectory(std::string directory) {
+  files_.setDataDirectory(std::move(directory));
+}
+
+std::optional<int64_t> PausingFileSystem::modificationTime(std::string_view fullName) {
+  gate_.enterOperation();
+  return files_.modificationTime(fullName);
 }
 
 }  // namespace ari2xls

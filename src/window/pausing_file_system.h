@@ -20,6 +20,9 @@ class PausingFileSystem : public HostFileSystem {
   uint32_t write(int handle, const char* data, std::size_t size) override;
   uint32_t truncateAtPosition(int handle) override;
   uint32_t close(int handle) override;
+  std::string hostPath(std::string_view fullName) override;
+  void setDataDirectory(std::string directory) override;
+  std::optional<int64_t> modificationTime(std::string_view fullName) override;
 
  private:
   HostFileSystem& files_;

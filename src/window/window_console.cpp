@@ -3,6 +3,9 @@
 #include <pthread.h>
 
 #include <QAction>
+#include <QByteArray>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -11,6 +14,7 @@
 #include <utility>
 
 #include "console/program_base_name.h"
+#include "window/data_folder_setting.h"
 #include "window/dialogue_view.h"
 #include "window/fixed_font.h"
 #include "window/frame_window.h"
@@ -49,6 +53,9 @@ WindowConsole::WindowConsole(WindowConsoleSetup setup)
   QObject::connect(window_, &FrameWindow::lineEntered, window_, [this](const QString& line) {
     gate_.notifyAll([&] { typed_.push_back(line); });
   });
+  QObject::connect(window_->dataFolderAction(), &QAction::triggered, window_,
+                   [this] { openDataFolderDialog(); });
+  window_->setDataFolder(QFile::decodeName(QByteArray::fromStdString(setup_.dataFolder)));
   QObject::connect(window_->pauseAction(), &QAction::triggered, window_, [this] { pause(); });
   QObject::connect(window_->resumeAction(), &QAction::triggered, window_, [this] { resume(); });
 }
@@ -132,8 +139,38 @@ ReadLineStatus WindowConsole::readLine(std::string& line, uint32_t*) {
     return true;
   });
   post([this] { window_->setInputPending(false); });
+  // A read stands between two data sets: the one before has touched its last file, the next one
+  // none yet. A folder chosen meanwhile takes effect here.
+  std::optional<std::string> folder;
+  gate_.notifyAll([&] { folder.swap(chosenFolder_); });
+  if (folder && dataFolderHandler_) dataFolderHandler_(std::move(*folder));
   line = charset_.fromTyped(typed);
   return ReadLineStatus::kLine;
+}
+
+void WindowConsole::setDataFolderHandler(std::function<void(std::string folder)> handler) {
+  dataFolderHandler_ = std::move(handler);
+}
+
+void WindowConsole::openDataFolderDialog() {
+  auto* dialog = new QFileDialog(window_, QObject::tr("Data folder for d:\\data\\map\\"));
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QString current = window_->dataFolder();
+  if (!current.isEmpty()) dialog->setDirectory(current);
+  QObject::connect(dialog, &QFileDialog::fileSelected, window_,
+                   [this](const QString& folder) { chooseDataFolder(folder); });
+  dialog->open();
+}
+
+void WindowConsole::chooseDataFolder(const QString& folder) {
+  if (folder.isEmpty()) return;
+  DataFolderSetting::save(folder);
+  window_->setDataFolder(folder);
+  std::string hostFolder = QFile::encodeName(folder).toStdString();
+  gate_.notifyAll([&] { chosenFolder_ = hostFolder; });
 }
 
 void WindowConsole::showBox(const QString& caption, const QString& text, bool question,
@@ -170,6 +207,16 @@ void WindowConsole::showMessageBox(std::string_view caption, std::string_view te
   ask([=, this](const std::shared_ptr<Reply>& reply) {
     showBox(shownCaption, shownText, false, true, reply);
   });
+}
+
+void WindowConsole::showHostPath(std::string_view fileName, std::string_view hostPath) {
+  gate_.enterOperation();
+  // Shown in the status bar, beside the question that follows: the diagnostic names the DOS
+  // name, the user looks for the file by this one.
+  QString text =
+      charset_.toDisplay(fileName) + QStringLiteral(" is ") +
+      QFile::decodeName(QByteArray(hostPath.data(), static_cast<qsizetype>(hostPath.size())));
+  post([this, text] { window_->setHostPathNote(text); });
 }
 
 bool WindowConsole::askYesNo(std::string_view caption, std::string_view text) {
@@ -209,7 +256,6 @@ void WindowConsole::keepOpen() {
   // Nothing more is read: the dialogue stays as it is, for reading and copying.
   post([this] {
     if (DialogueView* dialogue = window_->dialogueIfShown()) dialogue->setTypingEnabled(false);
-    window_->setInputPending(false);
   });
   waitForever();
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -31,6 +32,8 @@ struct WindowConsoleSetup {
   std::string runningWord = "Running";
   std::string pausedWord = "Paused";
   std::string finishedWord = "Finished";
+  /// The host directory d:\data\map\ stands for at start; empty when it lies on drive D.
+  std::string dataFolder;
 };
 
 /// The console in a desktop window: output lines and typing in the text child window Graphic1,
@@ -58,6 +61,7 @@ class WindowConsole : public HostConsole {
   uint32_t writeLine(std::string_view line) override;
   ReadLineStatus readLine(std::string& line, uint32_t* systemError) override;
   void showMessageBox(std::string_view caption, std::string_view text) override;
+  void showHostPath(std::string_view fileName, std::string_view hostPath) override;
   bool askYesNo(std::string_view caption, std::string_view text) override;
   void setStatusWord(std::string_view word) override;
   void markRunEnded(int status) override;
@@ -71,6 +75,13 @@ class WindowConsole : public HostConsole {
   /// window's thread when the window closes, `processEnd` after it. Returns at once.
   void start(std::function<void()> program, std::function<void()> closeHandler,
              ProcessEnd processEnd);
+  /// Takes the host folder chosen with File > Data folder... on the program's thread, before the
+  /// data set after the choice begins.
+  void setDataFolderHandler(std::function<void(std::string folder)> handler);
+  /// Makes `folder` stand for d:\data\map\ from the next data set on and remembers it for the
+  /// next start (the window's thread).
+  void chooseDataFolder(const QString& folder);
+
   /// Stops the program's thread at its wait and joins it; the console stays as it is.
   void stopProgram();
   /// Closes the window (the window's thread): every unit no statement holds is closed and the
@@ -97,6 +108,8 @@ class WindowConsole : public HostConsole {
                const std::shared_ptr<Reply>& reply);
   void pause();
   void resume();
+  /// Opens the dialog of File > Data folder...
+  void openDataFolderDialog();
 
   WindowConsoleSetup setup_;
   DisplayCharset charset_;
@@ -108,6 +121,9 @@ class WindowConsole : public HostConsole {
   std::thread program_;
   // The typed lines nobody has read yet; guarded by the gate's lock.
   std::deque<QString> typed_;
+  // The folder chosen and not yet handed to the program; guarded by the gate's lock.
+  std::optional<std::string> chosenFolder_;
+  std::function<void(std::string)> dataFolderHandler_;
   std::atomic<int> runStatus_{-1};
   // The window's thread's own state.
   bool finished_ = false;

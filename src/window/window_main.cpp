@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QMetaObject>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +15,9 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "cli/command_line.h"
 #include "console/japanese_locale.h"
 #include "console/standard_streams.h"
 #include "driver/program.h"
@@ -23,44 +27,66 @@
 #include "recordio/end_of_run_question.h"
 #include "recordio/unit_table.h"
 #include "window/close_signals.h"
+#include "window/data_folder_setting.h"
 #include "window/frame_window.h"
 #include "window/pausing_file_system.h"
 #include "window/window_console.h"
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: ari2xls-window [--drive LETTER=DIR]...\n"
-    "       ari2xls-window --help | --version\n"
+constexpr std::string_view kHelp =
+    "Usage: ari2xls-window [--drive LETTER=DIR]... [--data-dir DIR]\n"
+    "       ari2xls-window -h | --help | -V | --version\n"
     "\n"
     "Converts lab measurement data sets to tab-separated tables, in a desktop window. For each\n"
     "base name typed into Graphic1, reads d:\\data\\map\\<base>.ari and <base>.se and writes\n"
-    "d:\\data\\map\\<base>ari.xls; answer 1 to convert another data set, 0 to end.\n"
+    "d:\\data\\map\\<base>ari.xls; answer 1 to convert another data set, 0 to end. The Program\n"
+    "menu pauses and resumes the conversion; File > Data folder... chooses the folder that\n"
+    "stands for d:\\data\\map\\ from the next data set on, and remembers it.\n"
     "\n"
     "Drives:\n"
-    "  --drive LETTER=DIR  map the DOS drive LETTER (either case) to the directory DIR\n"
-    "  Without the option, the environment variable ARI2XLS_DRIVE_<LETTER> (the letter upper\n"
-    "  case, e.g. ARI2XLS_DRIVE_D) gives the directory; drive D is the current directory by\n"
-    "  default.\n"
+    "  --drive LETTER=DIR map the drive LETTER (either case) to the directory DIR\n"
+    "  --data-dir DIR     make d:\\data\\map\\ the directory DIR itself (before the folder\n"
+    "                     chosen in the window)\n"
+    "  Without --drive, the environment variable ARI2XLS_DRIVE_<LETTER> (the letter\n"
+    "  upper case, e.g. ARI2XLS_DRIVE_D) gives the directory; drive D is the current\n"
+    "  directory by default.\n"
     "\n"
     "Exit status:\n"
     "  0        the run ended normally\n"
     "  1        the run ended with an error, or the window was closed while it was going\n"
     "  2        bad command line\n"
-    "  128+N    ended by signal N (SIGHUP, SIGINT, SIGTERM) while the run was going\n";
+    "  128+N    ended by signal N (SIGHUP, SIGINT, SIGTERM) while the run was going;\n"
+    "           after the end of the run, a signal ends it with the run's status\n";
 
 constexpr std::string_view kVersion = "ari2xls-window " ARI2XLS_VERSION "\n";
 
-void writeText(int fd, std::string_view text) {
+constexpr std::string_view kTryHelp = "Try 'ari2xls-window --help' for more information.\n";
+
+/// Writes all of `text` to `fd`: 0, or the errno of the failed write.
+int writeText(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t count = ::write(fd, text.data(), text.size());
-    if (count <= 0) return;
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
     text.remove_prefix(static_cast<std::size_t>(count));
   }
+  return 0;
 }
 
-[[noreturn]] void badCommandLine() {
-  writeText(2, kUsage);
+/// Prints `text` on stdout for --help or --version: status 0, or 1 with a message on stderr
+/// when stdout cannot take it.
+int printAndExit(std::string_view text) {
+  if (int error = writeText(1, text); error != 0) {
+    writeText(2, std::string("ari2xls-window: write error: ") + std::strerror(error) + "\n");
+    return 1;
+  }
+  return 0;
+}
+
+[[noreturn]] void badCommandLine(const std::string& problem) {
+  writeText(2, "ari2xls-window: " + problem + "\n");
+  writeText(2, kTryHelp);
   std::_Exit(2);
 }
 
@@ -91,25 +117,23 @@ int main(int argc, char** argv) try {
   ari2xls::blockCloseSignals();
   std::setlocale(LC_ALL, "");
 
-  ari2xls::DriveMap drives;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (argument == "--help") {
-      writeText(1, kUsage);
-      return 0;
-    }
-    if (argument == "--version") {
-      writeText(1, kVersion);
-      return 0;
-    }
-    if (argument == "--drive") {
-      if (i + 1 >= argc || !drives.parseOption(argv[++i])) badCommandLine();
-    } else if (argument.starts_with("--drive=")) {
-      if (!drives.parseOption(argument.substr(8))) badCommandLine();
-    } else {
-      badCommandLine();
-    }
+  std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ari2xls::CommandLine line = ari2xls::parseCommandLine(arguments);
+  switch (line.action) {
+    case ari2xls::CommandAction::kHelp:
+      return printAndExit(kHelp);
+    case ari2xls::CommandAction::kVersion:
+      return printAndExit(kVersion);
+    case ari2xls::CommandAction::kBad:
+      badCommandLine(line.problem);
+    case ari2xls::CommandAction::kRun:
+      break;
   }
+  // The window holds the dialogue; converting files named on the command line is ari2xls's.
+  if (!line.operands.empty()) badCommandLine("unexpected operand '" + line.operands[0] + "'");
+  if (line.onlyNew) badCommandLine("--new belongs to ari2xls FILE.ari...");
+  if (line.verbose) badCommandLine("--verbose belongs to ari2xls FILE.ari...");
+  ari2xls::DriveMap drives = std::move(line.drives);
   drives.addFromEnvironment();
   if (!hasDisplay()) {
     writeText(2, "ari2xls-window: no display to open the window on (DISPLAY is not set)\n");
@@ -120,6 +144,11 @@ int main(int argc, char** argv) try {
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QApplication application(qtArgc, qtArgv);
+  // The folder chosen in the window at an earlier start, unless the command line names one.
+  QString remembered = ari2xls::DataFolderSetting::load();
+  if (!drives.dataDirectory() && !remembered.isEmpty()) {
+    drives.setDataDirectory(QFile::encodeName(remembered).toStdString());
+  }
 
   bool japanese = ari2xls::environmentIsJapanese();
   const ari2xls::ConsoleTextSet& texts =
@@ -130,11 +159,15 @@ int main(int argc, char** argv) try {
   setup.runningWord = texts.running;
   setup.pausedWord = texts.paused;
   setup.finishedWord = texts.finished;
+  setup.dataFolder = drives.dataDirectory().value_or("");
   ari2xls::WindowConsole console(std::move(setup));
 
   ari2xls::PosixFileSystem hostFiles(std::move(drives), ari2xls::localeCodeset());
   ari2xls::PausingFileSystem files(hostFiles, console.gate());
   ari2xls::UnitTable units(files, console);
+  // A folder chosen in the window applies between data sets, on the program's thread.
+  console.setDataFolderHandler(
+      [&files](std::string folder) { files.setDataDirectory(std::move(folder)); });
 
   ari2xls::watchCloseSignals([&console](int signal) {
     QMetaObject::invokeMethod(

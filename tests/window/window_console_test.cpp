@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <thread>
 
+#include "window/data_folder_setting.h"
 #include "window/fixed_font.h"
 #include "window/window_session.h"
 
@@ -121,6 +123,7 @@ class WindowConsoleTest : public QObject {
   void closeStatusFollowsRunAndSignal_data();
   void closeStatusFollowsRunAndSignal();
   void japaneseTextsShowAsJapanese();
+  void dataFolderChosenAppliesFromTheNextDataSetAndIsRemembered();
   void typingNeverChangesLinesAlreadySent();
 };
 
@@ -219,6 +222,9 @@ void WindowConsoleTest::missingRawChannelFileShowsErrorBoxThenQuestion() {
   QTRY_VERIFY(shownBox() != nullptr && shownBox()->text() == questionText(1));
   QCOMPARE(session.window().statusWord(), QStringLiteral("Finished"));
   QVERIFY(!session.units().unit(8).connected());
+  // Beside the question: which host file the DOS name stood for.
+  QCOMPARE(session.window().pendingText(), QStringLiteral("d:\\data\\map\\nofile.ari is ") +
+                                               session.mapPath(QStringLiteral("nofile.ari")));
 
   // Yes closes the window after a moment; the failed run ends with status 1.
   auto answered = std::chrono::steady_clock::now();
@@ -346,6 +352,48 @@ void WindowConsoleTest::japaneseTextsShowAsJapanese() {
   QCOMPARE(shownBox()->text(),
            QStringLiteral("ﾌﾟﾛｸﾞﾗﾑは終了しました. 終了ｺｰﾄﾞ = 0\nMarlow を終了しますか?"));
   QCOMPARE(session.window().statusWord(), QStringLiteral("終了"));
+}
+
+void WindowConsoleTest::dataFolderChosenAppliesFromTheNextDataSetAndIsRemembered() {
+  QTemporaryDir other;
+  for (const char* name : {"abc.ari", "abc.se"}) {
+    QFile::copy(QStringLiteral(ARI2XLS_SAMPLE_DIR "/") + QLatin1String(name),
+                other.path() + QStringLiteral("/def") + QLatin1String(name).mid(3));
+  }
+  WindowSession session;
+  session.console().setDataFolderHandler(
+      [&](std::string folder) { session.units().files().setDataDirectory(std::move(folder)); });
+  session.start();
+  QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
+  session.window().pauseAction()->trigger();
+  session.typeLine(QStringLiteral("abc"));
+  QTRY_VERIFY(session.console().gate().holdsProgram());
+
+  // Chosen while the data set abc is under way: abc still goes to d:\data\map\ on drive D.
+  session.window().dataFolderAction()->trigger();
+  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  QVERIFY(dialog != nullptr);
+  QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+  dialog->setDirectory(other.path());
+  static_cast<QDialog*>(dialog)->accept();  // as the dialog's Choose button does
+  QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+  QCOMPARE(ari2xls::DataFolderSetting::load(), other.path());
+  QVERIFY(session.window().dataFolder() == other.path());
+
+  session.window().resumeAction()->trigger();
+  QTRY_COMPARE(session.dialogue()->lines().size(), 12);
+  QCOMPARE(session.mapFile(QStringLiteral("abcari.xls")), sampleTable());
+  QVERIFY(!QFile::exists(other.path() + QStringLiteral("/abcari.xls")));
+
+  session.typeLine(QStringLiteral("1"));
+  QTRY_COMPARE(session.dialogue()->lines().size(), 14);
+  session.typeLine(QStringLiteral("def"));
+  QTRY_COMPARE(session.dialogue()->lines().size(), 21);
+  QFile table(other.path() + QStringLiteral("/defari.xls"));
+  QVERIFY(table.open(QIODevice::ReadOnly));
+  QCOMPARE(table.readAll(), sampleTable());
+  QVERIFY(!QFile::exists(session.mapPath(QStringLiteral("def.se"))));
+  ari2xls::DataFolderSetting::save(QString());
 }
 
 void WindowConsoleTest::typingNeverChangesLinesAlreadySent() {

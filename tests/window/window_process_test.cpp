@@ -77,6 +77,10 @@ void WindowProcessTest::commandLine_data() {
   QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << 2 << QString();
   QTest::newRow("drive without value") << QStringList{QStringLiteral("--drive")} << 2 << QString();
   QTest::newRow("drive of bad form") << QStringList{QStringLiteral("--drive=dd")} << 2 << QString();
+  QTest::newRow("data-dir without value")
+      << QStringList{QStringLiteral("--data-dir")} << 2 << QString();
+  QTest::newRow("operand") << QStringList{QStringLiteral("abc.ari")} << 2 << QString();
+  QTest::newRow("batch option") << QStringList{QStringLiteral("--new")} << 2 << QString();
 }
 
 void WindowProcessTest::commandLine() {
@@ -94,7 +98,9 @@ void WindowProcessTest::commandLine() {
   if (!stdoutHolds.isEmpty()) QVERIFY2(out.contains(stdoutHolds), qPrintable(out));
   if (status == 2) {
     QVERIFY(out.isEmpty());
-    QVERIFY(process.readAllStandardError().startsWith("Usage: ari2xls-window"));
+    QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.startsWith("ari2xls-window: "), err.constData());
+    QVERIFY2(err.endsWith("Try 'ari2xls-window --help' for more information.\n"), err.constData());
   }
 }
 

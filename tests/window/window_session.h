@@ -35,6 +35,10 @@ class WriteHoldingFileSystem : public HostFileSystem {
   uint32_t write(int handle, const char* data, std::size_t size) override;
   uint32_t truncateAtPosition(int handle) override { return files_.truncateAtPosition(handle); }
   uint32_t close(int handle) override { return files_.close(handle); }
+  std::string hostPath(std::string_view fullName) override { return files_.hostPath(fullName); }
+  void setDataDirectory(std::string directory) override {
+    files_.setDataDirectory(std::move(directory));
+  }
 
   /// True once the program's thread waits at the first write.
   bool holding();
