@@ -45,7 +45,8 @@ bool openat2Works(int root) {
 }
 
 // Splits a host path into its components, keeping "." and ".." and dropping empty ones; a
-// trailing '/' becomes a final ".", so that the last thing opened must be a directory.
+// trailing '/' becomes a final empty component, so that the last thing opened must be a
+// directory.
 void splitInto(std::string_view path, std::deque<std::string>& components) {
   std::deque<std::string> parts;
   std::size_t start = 0;
@@ -55,7 +56,7 @@ void splitInto(std::string_view path, std::deque<std::string>& components) {
     if (end > start) parts.emplace_back(path.substr(start, end - start));
     start = end + 1;
   }
-  if (!path.empty() && path.back() == '/') parts.emplace_back(".");
+  if (!path.empty() && path.back() == '/') parts.emplace_back();
   components.insert(components.begin(), parts.begin(), parts.end());
 }
 
@@ -121,8 +122,9 @@ int walkBeneath(int root, const std::string& relative, int flags, mode_t mode) {
       if (last) pending.emplace_back(".");
       continue;
     }
-    if (name == "." && !last) continue;
+    if ((name == "." || name.empty()) && !last) continue;
     if (last) {
+      if (name.empty()) name = ".";
       int fd;
       do {
         fd = openat(directories.current(), name.c_str(), flags | O_NOFOLLOW, mode);
@@ -145,7 +147,7 @@ int walkBeneath(int root, const std::string& relative, int flags, mode_t mode) {
     int fd = openat(directories.current(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       // A missing directory named with a trailing '/' is what the kernel reports for it.
-      if (errno == ENOENT && pending.size() == 1 && pending.front() == "." &&
+      if (errno == ENOENT && pending.size() == 1 && pending.front().empty() &&
           (flags & O_CREAT) != 0) {
         return -EISDIR;
       }

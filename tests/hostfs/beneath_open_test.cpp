@@ -116,6 +116,7 @@ TEST_P(BeneathOpenTest, FollowsLinksThatStayBeneathAndRefusesEveryWayOut) {
       {"directory for writing", "sub", O_RDWR, EISDIR},
       {"directory by trailing slash for writing", "sub/", O_RDWR | O_CREAT, EISDIR},
       {"missing directory by trailing slash with creation", "new/", O_RDWR | O_CREAT, EISDIR},
+      {"missing directory and a dot with creation", "new/.", O_RDWR | O_CREAT, ENOENT},
       {"link loop", "loop", O_RDONLY, ELOOP},
       {"component too long", std::string(300, 'a'), O_RDWR | O_CREAT, ENAMETOOLONG},
   };
