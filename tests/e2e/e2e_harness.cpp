@@ -385,7 +385,8 @@ std::map<std::string, std::string> E2eTest::snapshotDrive() const {
 std::map<std::string, std::string> E2eTest::snapshotTree(const std::string& directory) const {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    std::string key = fs::relative(entry.path(), directory).string();
+    // Lexically: resolving the links would name what they lead to, or fail on a loop.
+    std::string key = entry.path().lexically_relative(directory).string();
     if (entry.is_symlink()) {
       entries[key] = "link " + fs::read_symlink(entry.path()).string();
     } else if (entry.is_directory()) {

@@ -1,6 +1,6 @@
 // Data files that are not regular files: a FIFO is read to the end of what its writer gives and
-// never waited on for ever, a socket cannot be opened, a device or a directory is refused, and
-// none of them is ever written.
+// never waited on for ever, a socket or a link that leads to itself cannot be opened, a device or
+// a directory is refused, and none of them is ever written.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ std::string stdoutUpTo(DataFile file) {
 }
 
 /// What the special file is.
-enum class Kind { kFifo, kSocket, kDevice, kDirectory };
+enum class Kind { kFifo, kSocket, kDevice, kDirectory, kLinkLoop };
 
 /// One data file of abc that is a special file, and the diagnostic it gives.
 struct SpecialFile {
@@ -107,6 +107,9 @@ class SpecialFileTest : public E2eTest, public ::testing::WithParamInterface<Spe
       case Kind::kDirectory:
         ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
         break;
+      case Kind::kLinkLoop:
+        ASSERT_EQ(symlink(hostName(file).c_str(), path.c_str()), 0);
+        break;
     }
   }
 
@@ -160,7 +163,19 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialFile{"CompanionDevice", DataFile::kCompanion, Kind::kDevice, 9, kDenied},
         SpecialFile{"TableDevice", DataFile::kTable, Kind::kDevice, 9, kDenied},
         SpecialFile{"RawChannelDirectory", DataFile::kRawChannel, Kind::kDirectory, 9, kDenied},
-        SpecialFile{"TableDirectory", DataFile::kTable, Kind::kDirectory, 9, kDenied}),
+        SpecialFile{"TableDirectory", DataFile::kTable, Kind::kDirectory, 9, kDenied},
+        SpecialFile{"RawChannelLinkLoop",
+                    DataFile::kRawChannel,
+                    Kind::kLinkLoop,
+                    30,
+                    "open failure",
+                    {std::strerror(ELOOP)}},
+        SpecialFile{"TableLinkLoop",
+                    DataFile::kTable,
+                    Kind::kLinkLoop,
+                    30,
+                    "open failure",
+                    {std::strerror(ELOOP)}}),
     [](const ::testing::TestParamInfo<SpecialFile>& info) { return info.param.name; });
 
 /// A drive with the worked example as abc.
