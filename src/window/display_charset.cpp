@@ -11,7 +11,7 @@ QString DisplayCharset::toDisplay(std::string_view bytes) {
 
 std::string DisplayCharset::fromTyped(const QString& text) {
   QByteArray utf8 = text.toUtf8();
-  return converter_.fromHost(
+  return converter_.typedFromHost(
       std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 

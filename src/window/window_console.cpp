@@ -139,12 +139,12 @@ ReadLineStatus WindowConsole::readLine(std::string& line, uint32_t*) {
     return true;
   });
   post([this] { window_->setInputPending(false); });
-  // A read stands between two data sets: the one before has touched its last file, the next one
-  // none yet. A folder chosen meanwhile takes effect here.
-  std::optional<std::string> folder;
-  gate_.notifyAll([&] { folder.swap(chosenFolder_); });
-  if (folder && dataFolderHandler_) dataFolderHandler_(std::move(*folder));
   line = charset_.fromTyped(typed);
+  // As on the terminal, a line beyond the bound ends the run (error 22) instead of growing.
+  if (line.size() > kMaxTypedLineBytes) {
+    line.clear();
+    return ReadLineStatus::kTooLong;
+  }
   return ReadLineStatus::kLine;
 }
 
@@ -169,8 +169,7 @@ void WindowConsole::chooseDataFolder(const QString& folder) {
   if (folder.isEmpty()) return;
   DataFolderSetting::save(folder);
   window_->setDataFolder(folder);
-  std::string hostFolder = QFile::encodeName(folder).toStdString();
-  gate_.notifyAll([&] { chosenFolder_ = hostFolder; });
+  if (dataFolderHandler_) dataFolderHandler_(QFile::encodeName(folder).toStdString());
 }
 
 void WindowConsole::showBox(const QString& caption, const QString& text, bool question,

@@ -48,6 +48,8 @@ class WindowConsole : public HostConsole {
  public:
   /// The name of the program's thread, as /proc shows it.
   static constexpr const char* kProgramThreadName = "ari2xls-program";
+  /// The longest typed line taken, in code page 932 bytes, as on the terminal.
+  static constexpr std::size_t kMaxTypedLineBytes = 64 * 1024;
 
   /// Ends the process once the window has closed: with `status`, or by `signal` when it is not 0.
   using ProcessEnd = std::function<void(int status, int signal)>;
@@ -75,8 +77,8 @@ class WindowConsole : public HostConsole {
   /// window's thread when the window closes, `processEnd` after it. Returns at once.
   void start(std::function<void()> program, std::function<void()> closeHandler,
              ProcessEnd processEnd);
-  /// Takes the host folder chosen with File > Data folder... on the program's thread, before the
-  /// data set after the choice begins.
+  /// Takes the host folder chosen with File > Data folder... (on the window's thread), to stand
+  /// for d:\data\map\ from the next data set on.
   void setDataFolderHandler(std::function<void(std::string folder)> handler);
   /// Makes `folder` stand for d:\data\map\ from the next data set on and remembers it for the
   /// next start (the window's thread).
@@ -121,8 +123,6 @@ class WindowConsole : public HostConsole {
   std::thread program_;
   // The typed lines nobody has read yet; guarded by the gate's lock.
   std::deque<QString> typed_;
-  // The folder chosen and not yet handed to the program; guarded by the gate's lock.
-  std::optional<std::string> chosenFolder_;
   std::function<void(std::string)> dataFolderHandler_;
   std::atomic<int> runStatus_{-1};
   // The window's thread's own state.

@@ -29,8 +29,8 @@
 #include "window/close_signals.h"
 #include "window/data_folder_setting.h"
 #include "window/frame_window.h"
-#include "window/pausing_file_system.h"
 #include "window/window_console.h"
+#include "window/window_file_system.h"
 
 namespace {
 
@@ -163,11 +163,10 @@ int main(int argc, char** argv) try {
   ari2xls::WindowConsole console(std::move(setup));
 
   ari2xls::PosixFileSystem hostFiles(std::move(drives), ari2xls::localeCodeset());
-  ari2xls::PausingFileSystem files(hostFiles, console.gate());
+  ari2xls::WindowFileSystem files(hostFiles, console.gate());
   ari2xls::UnitTable units(files, console);
-  // A folder chosen in the window applies between data sets, on the program's thread.
   console.setDataFolderHandler(
-      [&files](std::string folder) { files.setDataDirectory(std::move(folder)); });
+      [&files](std::string folder) { files.chooseDataDirectory(std::move(folder)); });
 
   ari2xls::watchCloseSignals([&console](int signal) {
     QMetaObject::invokeMethod(

@@ -123,6 +123,8 @@ class WindowConsoleTest : public QObject {
   void closeStatusFollowsRunAndSignal_data();
   void closeStatusFollowsRunAndSignal();
   void japaneseTextsShowAsJapanese();
+  void typedLineReachesTheProgramAsCodePage932_data();
+  void typedLineReachesTheProgramAsCodePage932();
   void dataFolderChosenAppliesFromTheNextDataSetAndIsRemembered();
   void typingNeverChangesLinesAlreadySent();
 };
@@ -354,6 +356,35 @@ void WindowConsoleTest::japaneseTextsShowAsJapanese() {
   QCOMPARE(session.window().statusWord(), QStringLiteral("終了"));
 }
 
+void WindowConsoleTest::typedLineReachesTheProgramAsCodePage932_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("diagnostic");
+  QTest::newRow("Japanese name") << QStringLiteral("データ")
+                                 << QStringLiteral(
+                                        "kovan: severe (29): file not found, unit 8, "
+                                        "file d:\\data\\map\\データ.ari");
+  QTest::newRow("character code page 932 lacks")
+      << QStringLiteral("ab\U0001F600")
+      << QStringLiteral(
+             "kovan: severe (43): file name specification error, unit 8, "
+             "file d:\\data\\map\\ab?.ari");
+  QTest::newRow("line beyond the bound")
+      << QString(70000, QLatin1Char('a'))
+      << QStringLiteral("kovan: severe (22): input record too long, unit -3, file CONIN$");
+}
+
+void WindowConsoleTest::typedLineReachesTheProgramAsCodePage932() {
+  QFETCH(QString, typed);
+  QFETCH(QString, diagnostic);
+  WindowSession session;
+  session.start();
+  QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
+  QGuiApplication::clipboard()->setText(typed + QLatin1Char('\n'));
+  QTest::keyClick(session.dialogue(), Qt::Key_V, Qt::ControlModifier);
+  QTRY_VERIFY(shownBox() != nullptr);
+  QCOMPARE(shownBox()->text().section(QLatin1Char('\n'), 0, 0), diagnostic);
+}
+
 void WindowConsoleTest::dataFolderChosenAppliesFromTheNextDataSetAndIsRemembered() {
   QTemporaryDir other;
   for (const char* name : {"abc.ari", "abc.se"}) {
@@ -362,7 +393,7 @@ void WindowConsoleTest::dataFolderChosenAppliesFromTheNextDataSetAndIsRemembered
   }
   WindowSession session;
   session.console().setDataFolderHandler(
-      [&](std::string folder) { session.units().files().setDataDirectory(std::move(folder)); });
+      [&](std::string folder) { session.files().chooseDataDirectory(std::move(folder)); });
   session.start();
   QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
   session.window().pauseAction()->trigger();

@@ -56,7 +56,7 @@ WindowSession::WindowSession(Options options) : options_(options) {
   hostFiles_ = std::make_unique<PosixFileSystem>(std::move(drives), "UTF-8");
   holder_ = std::make_unique<WriteHoldingFileSystem>(*hostFiles_);
   if (!options.holdFirstWrite) holder_->release();
-  files_ = std::make_unique<PausingFileSystem>(*holder_, console_->gate());
+  files_ = std::make_unique<WindowFileSystem>(*holder_, console_->gate());
   units_ = std::make_unique<UnitTable>(*files_, *console_);
 }
 

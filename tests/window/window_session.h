@@ -15,8 +15,8 @@
 #include "recordio/unit_table.h"
 #include "window/dialogue_view.h"
 #include "window/frame_window.h"
-#include "window/pausing_file_system.h"
 #include "window/window_console.h"
+#include "window/window_file_system.h"
 
 namespace ari2xls::testing {
 
@@ -26,6 +26,7 @@ class WriteHoldingFileSystem : public HostFileSystem {
   explicit WriteHoldingFileSystem(HostFileSystem& files) : files_(files) {}
 
   std::string fullPathName(std::string_view name) override { return files_.fullPathName(name); }
+  void startDataSet() override { files_.startDataSet(); }
   OpenResult open(std::string_view fullName, OpenMode mode, OpenAccess access) override {
     return files_.open(fullName, mode, access);
   }
@@ -72,6 +73,7 @@ class WindowSession {
   WindowConsole& console() { return *console_; }
   FrameWindow& window() { return console_->window(); }
   UnitTable& units() { return *units_; }
+  WindowFileSystem& files() { return *files_; }
   WriteHoldingFileSystem& holder() { return *holder_; }
   /// Graphic1, or null before the first console line.
   DialogueView* dialogue() { return window().dialogueIfShown(); }
@@ -95,7 +97,7 @@ class WindowSession {
   std::unique_ptr<WindowConsole> console_;
   std::unique_ptr<PosixFileSystem> hostFiles_;
   std::unique_ptr<WriteHoldingFileSystem> holder_;
-  std::unique_ptr<PausingFileSystem> files_;
+  std::unique_ptr<WindowFileSystem> files_;
   std::unique_ptr<UnitTable> units_;
 };
 

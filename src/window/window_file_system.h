@@ -1,20 +1,30 @@
-#ifndef ARI2XLS_WINDOW_PAUSING_FILE_SYSTEM_H_
-#define ARI2XLS_WINDOW_PAUSING_FILE_SYSTEM_H_
+#ifndef ARI2XLS_WINDOW_WINDOW_FILE_SYSTEM_H_
+#define ARI2XLS_WINDOW_WINDOW_FILE_SYSTEM_H_
+
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "hostfs/host_file_system.h"
 #include "window/program_gate.h"
 
 namespace ari2xls {
 
-/// The file system as the window's program sees it: every operation first passes the gate, so
+/// The file system as the window's program sees it. Every operation first passes the gate, so
 /// that Pause holds the program at its next file operation and a closing window lets a file
-/// already open be finished but no new one be opened.
-class PausingFileSystem : public HostFileSystem {
+/// already open be finished but no new one be opened. A data folder chosen in the window takes
+/// effect when the next data set starts.
+class WindowFileSystem : public HostFileSystem {
  public:
   /// Passes every operation on to `files` once `gate` lets it through.
-  PausingFileSystem(HostFileSystem& files, ProgramGate& gate) : files_(files), gate_(gate) {}
+  WindowFileSystem(HostFileSystem& files, ProgramGate& gate) : files_(files), gate_(gate) {}
+
+  /// Makes d:\data\map\ stand for the host directory `directory` from the next data set on
+  /// (any thread).
+  void chooseDataDirectory(std::string directory);
 
   std::string fullPathName(std::string_view name) override;
+  void startDataSet() override;
   OpenResult open(std::string_view fullName, OpenMode mode, OpenAccess access) override;
   long read(int handle, char* buffer, std::size_t size) override;
   uint32_t write(int handle, const char* data, std::size_t size) override;
@@ -27,8 +37,10 @@ class PausingFileSystem : public HostFileSystem {
  private:
   HostFileSystem& files_;
   ProgramGate& gate_;
+  std::mutex mutex_;
+  std::optional<std::string> chosenDirectory_;
 };
 
 }  // namespace ari2xls
 
-#endif  // ARI2XLS_WINDOW_PAUSING_FILE_SYSTEM_H_
+#endif  // ARI2XLS_WINDOW_WINDOW_FILE_SYSTEM_H_
