@@ -7,6 +7,7 @@
 #include "hostfs/host_file_system.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/fixed_text.h"
+#include "recordio/unit_table.h"
 
 namespace ari2xls {
 namespace {
@@ -23,8 +24,8 @@ constexpr std::string_view kConsoleOutputName = "CONOUT$";
 
 }  // namespace
 
-FileUnit::FileUnit(int number, HostFileSystem& files, HostConsole& console)
-    : number_(number), files_(files), console_(console) {}
+FileUnit::FileUnit(int number, HostFileSystem& files, HostConsole& console, UnitTable* owner)
+    : number_(number), files_(files), console_(console), owner_(owner) {}
 
 void FileUnit::fail(int16_t number, uint32_t systemError) const {
   raiseFatalError(number, number_, fileName_, systemError);
@@ -206,16 +207,24 @@ void FileUnit::writeRecord(std::string_view bytes) {
   if (readOnly_) fail(kWriteToReadOnly);
   output_.assign(bytes);
   output_.append("\r\n");
+  // From the first record on, the file's old content is lost until the connection is closed.
+  if (cutPending_ && owner_ != nullptr) owner_->beginRewrite(*this);
   wrote_ = true;
   uint32_t error = files_.write(handle_, output_.data(), output_.size());
-  if (error != 0) fail(kWriteError, error);
+  if (error != 0) failRewrite(error);
   if (cutPending_) {
     // The first record of a connection cuts the file after it: nothing of an older, longer
     // file of the same name survives.
     error = files_.truncateAtPosition(handle_);
-    if (error != 0) fail(kWriteError, error);
+    if (error != 0) failRewrite(error);
     cutPending_ = false;
   }
+}
+
+void FileUnit::failRewrite(uint32_t systemError) {
+  // The file cannot be completed any more: closing need not wait for it.
+  if (owner_ != nullptr) owner_->endRewrite(*this);
+  fail(kWriteError, systemError);
 }
 
 }  // namespace ari2xls

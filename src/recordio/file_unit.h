@@ -12,6 +12,7 @@ namespace ari2xls {
 
 class HostConsole;
 class HostFileSystem;
+class UnitTable;
 
 /// How an open treats a missing file: `old` refuses it, `unknown` creates it empty.
 enum class OpenStatus { kOld, kUnknown };
@@ -29,7 +30,9 @@ class FileUnit {
   /// peekByte() at the end of the current record.
   static constexpr int kEndOfRecord = -1;
 
-  FileUnit(int number, HostFileSystem& files, HostConsole& console);
+  /// A unit of `owner`, which is told when a file of it starts being rewritten (see
+  /// UnitTable::closeAllUnits); without an owner nobody is told.
+  FileUnit(int number, HostFileSystem& files, HostConsole& console, UnitTable* owner = nullptr);
   FileUnit(const FileUnit&) = delete;
   FileUnit& operator=(const FileUnit&) = delete;
 
@@ -75,6 +78,8 @@ class FileUnit {
   [[noreturn]] void fail(int16_t number, uint32_t systemError = 0) const;
 
  private:
+  /// Ends the run with error 38 for a failed write or cut of a file being rewritten.
+  [[noreturn]] void failRewrite(uint32_t systemError);
   void connectConsole();
   int peekSlow();
   void findRecordLimit();
@@ -84,6 +89,7 @@ class FileUnit {
   const int number_;
   HostFileSystem& files_;
   HostConsole& console_;
+  UnitTable* const owner_;
 
   std::atomic<bool> connected_ = false;
   std::string fileName_;

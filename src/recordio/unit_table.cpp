@@ -7,11 +7,11 @@ namespace ari2xls {
 
 UnitTable::UnitTable(HostFileSystem& files, HostConsole& console)
     : files_(files),
-      rawChannel_(kRawChannelUnit, files, console),
-      companion_(kCompanionUnit, files, console),
-      table_(kTableUnit, files, console),
-      consoleInput_(kConsoleInputUnit, files, console),
-      consoleOutput_(kConsoleOutputUnit, files, console) {}
+      rawChannel_(kRawChannelUnit, files, console, this),
+      companion_(kCompanionUnit, files, console, this),
+      table_(kTableUnit, files, console, this),
+      consoleInput_(kConsoleInputUnit, files, console, this),
+      consoleOutput_(kConsoleOutputUnit, files, console, this) {}
 
 FileUnit& UnitTable::unit(int number) {
   switch (number) {
@@ -32,27 +32,66 @@ FileUnit& UnitTable::unit(int number) {
 
 void UnitTable::openUnit(int number, std::string_view name, OpenStatus status) {
   FileUnit& u = unit(number);
-  std::lock_guard<std::mutex> lock(mutex_);
-  u.close();
+  std::unique_lock<std::mutex> lock(mutex_);
+  // Not even created empty once the console has closed: a missing file stays missing.
+  if (closing_) waitForTheEnd(lock);
+  programThread_ = std::this_thread::get_id();
+  closeLocked(u);
   u.open(name, status);
 }
 
 void UnitTable::closeUnit(int number) {
   FileUnit& u = unit(number);
   std::lock_guard<std::mutex> lock(mutex_);
-  u.close();
+  closeLocked(u);
 }
 
 void UnitTable::closeAllUnits() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
+  // Without a file ever connected, no file can be being rewritten.
+  if (programThread_ != std::thread::id() && programThread_ != std::this_thread::get_id()) {
+    closing_ = true;
+    rewriteEnded_.wait_for(lock, kRewriteCompletionLimit, [this] { return rewriting_ == nullptr; });
+  }
   for (FileUnit* u : {&rawChannel_, &companion_, &table_, &consoleInput_, &consoleOutput_}) {
-    if (u->connected() && !u->held()) u->close();
+    if (u->connected() && !u->held()) closeLocked(*u);
   }
 }
 
 void UnitTable::startDataSet() {
   std::lock_guard<std::mutex> lock(mutex_);
   files_.startDataSet();
+}
+
+void UnitTable::beginRewrite(FileUnit& unit) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (closing_) waitForTheEnd(lock);
+  rewriting_ = &unit;
+}
+
+void UnitTable::endRewrite(FileUnit& unit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (rewriting_ != &unit) return;
+  rewriting_ = nullptr;
+  rewriteEnded_.notify_all();
+}
+
+void UnitTable::closeLocked(FileUnit& u) {
+  // The rewrite ends with the connection, also when the close itself fails.
+  struct EndRewrite {
+    UnitTable& table;
+    FileUnit& unit;
+    ~EndRewrite() {
+      if (table.rewriting_ != &unit) return;
+      table.rewriting_ = nullptr;
+      table.rewriteEnded_.notify_all();
+    }
+  } endRewrite{*this, u};
+  u.close();
+}
+
+void UnitTable::waitForTheEnd(std::unique_lock<std::mutex>& lock) {
+  for (;;) rewriteEnded_.wait(lock);
 }
 
 }  // namespace ari2xls

@@ -1,8 +1,11 @@
 #ifndef ARI2XLS_RECORDIO_UNIT_TABLE_H_
 #define ARI2XLS_RECORDIO_UNIT_TABLE_H_
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "recordio/file_unit.h"
 
@@ -18,9 +21,18 @@ inline constexpr int kTableUnit = 10;
 inline constexpr int kConsoleInputUnit = -3;
 inline constexpr int kConsoleOutputUnit = -2;
 
+/// How long a console that closes waits for a file being rewritten to be completed: far more
+/// than 33 records take, and still a bound when a write is stuck in the file system.
+inline constexpr std::chrono::seconds kRewriteCompletionLimit{2};
+
 /// The five units of the program. Only the program's thread reads and writes them; closing all
 /// units may also come from the console's thread when the console is closed, so connecting,
 /// disconnecting and holding are serialised.
+///
+/// A file is being rewritten from the first record written in a connection (which cuts it) until
+/// the connection is closed: in between it holds neither its old content nor the whole new one.
+/// A console that closes in that time lets the rewrite be completed first, so that no file is
+/// left cut by the close.
 class UnitTable {
  public:
   UnitTable(HostFileSystem& files, HostConsole& console);
@@ -29,11 +41,20 @@ class UnitTable {
   void openUnit(int number, std::string_view name, OpenStatus status);
   /// Disconnects unit `number`; does nothing when it is not connected.
   void closeUnit(int number);
-  /// Disconnects every connected unit that no statement holds.
+  /// Disconnects every connected unit that no statement holds. Called from another thread than
+  /// the program's (a console that closes), it first waits until a file being rewritten is
+  /// complete and closed (at most kRewriteCompletionLimit), and from then on the program
+  /// connects and rewrites no file any more.
   void closeAllUnits();
   /// Tells the file system that a new data set starts, so that the files the last one read
   /// are no longer kept from being written.
   void startDataSet();
+
+  /// Told by a unit before the first record of a connection is written. Once a console has
+  /// closed the units it never returns: the process is ending, and the file keeps its content.
+  void beginRewrite(FileUnit& unit);
+  /// Told by a unit whose rewrite failed: the run ends, and closing need not wait for it.
+  void endRewrite(FileUnit& unit);
 
   /// The unit `number` (8, 9, 10, -3 or -2).
   FileUnit& unit(int number);
@@ -41,8 +62,17 @@ class UnitTable {
   HostFileSystem& files() { return files_; }
 
  private:
+  /// Disconnects `u`, ending its rewrite; mutex_ is held.
+  void closeLocked(FileUnit& u);
+  /// Blocks the program's thread for good once a console has closed the units.
+  [[noreturn]] void waitForTheEnd(std::unique_lock<std::mutex>& lock);
+
   HostFileSystem& files_;
   std::mutex mutex_;
+  std::condition_variable rewriteEnded_;
+  FileUnit* rewriting_ = nullptr;  // the unit whose file is being rewritten, if any
+  std::thread::id programThread_;  // the thread that connects files, once it has
+  bool closing_ = false;           // a console has closed the units
   FileUnit rawChannel_;
   FileUnit companion_;
   FileUnit table_;
