@@ -1,0 +1,242 @@
+// Batch conversion: FILE.ari operands converted in one call without a dialogue, each data set on
+// its own, with one line per failure, a summary, and the tables the dialogue would write.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/data_set.h"
+#include "e2e/e2e_harness.h"
+#include "e2e/expected_console.h"
+#include "e2e/terminal_session.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+class BatchTest : public E2eTest {
+ protected:
+  /// The folder of data sets, outside d:\data\map\.
+  std::string folder() const { return driveRoot() + "/run7"; }
+  /// The host path of a file in the folder.
+  std::string inFolder(const std::string& name) const { return folder() + "/" + name; }
+  /// Writes a file of the folder.
+  void writeFolderFile(const std::string& name, const std::string& bytes) const {
+    writeDriveFile("run7/" + name, bytes);
+  }
+  /// Writes the data set `base` into the folder; `ending` is the raw channel file's ending.
+  void writeFolderDataSet(const std::string& base, const DataSet& set,
+                          const std::string& ending = ".ari") const {
+    writeFolderFile(base + ending, set.rawChannelFileText());
+    writeFolderFile(base + ".se", set.companionFileText());
+  }
+  /// The bytes of a file in the folder, or nothing.
+  std::optional<std::string> readFolderFile(const std::string& name) const {
+    std::ifstream in(inFolder(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  /// Runs the converter on the folder's `names`, after `options`, with nothing on stdin.
+  RunResult runBatch(const std::vector<std::string>& names,
+                     std::vector<std::string> options = {}) const {
+    for (const std::string& name : names) options.push_back(inFolder(name));
+    return run("", {.args = options});
+  }
+  /// Sets a folder file's modification time to `seconds` after the epoch.
+  void setTime(const std::string& name, time_t seconds) const {
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, inFolder(name).c_str(), times, 0), 0) << name;
+  }
+  /// The modification time of a folder file in seconds.
+  time_t timeOf(const std::string& name) const {
+    struct stat status {};
+    EXPECT_EQ(stat(inFolder(name).c_str(), &status), 0) << name;
+    return status.st_mtime;
+  }
+};
+
+TEST_F(BatchTest, FolderOfGoodBadAndUnnamableOperandsInOneCall) {
+  const DataSet abc = workedExampleDataSet(), def = nullValuesDataSet(), ghi = highValuesDataSet();
+  writeFolderDataSet("abc", abc);
+  writeFolderDataSet("def", def);
+  writeFolderDataSet("GHI", ghi, ".ARI");
+  writeFolderDataSet("abcdefghijkl", abc);
+  writeFolderFile("nose.ari", abc.rawChannelFileText());  // no companion file
+  writeFolderDataSet("short", abc);
+  writeFolderFile("short.ari", "1 2 3 4\n5 6 7\n");
+  for (const char* name : {"a b.ari", "abcdefghijklm.ari", "x,y.ari", "it's.ari", "q\"t.ari",
+                           "a?c.ari", "notes.txt", ".ari"}) {
+    writeFolderDataSet(std::string(name).substr(0, std::string(name).rfind('.')), abc);
+  }
+
+  RunResult result = runBatch({"abc.ari", "nose.ari", "def.ari", "a b.ari", "gone.ari",
+                               "abcdefghijklm.ari", "GHI.ARI", "short.ari", "x,y.ari", "it's.ari",
+                               "q\"t.ari", "a?c.ari", "notes.txt", ".ari", "abcdefghijkl.ari"});
+
+  const std::string d = "d:\\data\\map\\";
+  auto failed = [&](const std::string& name, const std::string& diagnostic) {
+    return "ari2xls: " + inFolder(name) + ": kovan: severe " + diagnostic + "\n";
+  };
+  auto skipped = [&](const std::string& name, const std::string& reason) {
+    return "ari2xls: " + inFolder(name) + ": skipped: " + reason + "\n";
+  };
+  EXPECT_EQ(
+      result.err,
+      failed("nose.ari", "(24): end-of-file during read, unit 9, file " + d + "nose.se") +
+          skipped("a b.ari", "the base name holds a blank") +
+          failed("gone.ari", "(29): file not found, unit 8, file " + d + "gone.ari") +
+          skipped("abcdefghijklm.ari", "more than 12 bytes before .ari") +
+          failed("short.ari", "(24): end-of-file during read, unit 8, file " + d + "short.ari") +
+          skipped("x,y.ari", "the base name holds a comma") +
+          skipped("it's.ari", "the base name holds an apostrophe") +
+          skipped("q\"t.ari", "the base name holds a quotation mark") +
+          skipped("a?c.ari", "the base name holds a character file names may not hold") +
+          skipped("notes.txt", "not a .ari file") + skipped(".ari", "no base name before .ari") +
+          "ari2xls: 4 data sets converted, 3 failed, 8 skipped\n");
+  EXPECT_EQ(result.out, "") << "no dialogue and no table lines without --verbose";
+  EXPECT_EQ(describeEnd(result), "exit 1");
+
+  EXPECT_EQ(readFolderFile("abcari.xls"), abc.expectedTableFile());
+  EXPECT_EQ(readFolderFile("defari.xls"), def.expectedTableFile());
+  EXPECT_EQ(readFolderFile("GHIari.xls"), ghi.expectedTableFile());
+  EXPECT_EQ(readFolderFile("abcdefghijklari.xls"), abc.expectedTableFile());
+  // The failures left what the dialogue leaves: an empty companion file, no table.
+  EXPECT_EQ(readFolderFile("nose.se"), "");
+  for (const char* table : {"noseari.xls", "shortari.xls", "goneari.xls", "a bari.xls", "ari.xls",
+                            "abcdefghijkari.xls", "abcdefghijklmari.xls"}) {
+    EXPECT_EQ(readFolderFile(table), std::nullopt) << table;
+  }
+  EXPECT_FALSE(std::filesystem::exists(mapDir() + "/abcari.xls")) << "d: itself is not used";
+}
+
+TEST_F(BatchTest, TablesAreTheDialoguesAndAFailureNeverReachesTheNextDataSet) {
+  // In the dialogue def's null values would keep the header words abc left behind; in a batch
+  // every data set starts as the program starts. The tables are the same either way.
+  const DataSet abc = workedExampleDataSet(), def = nullValuesDataSet();
+  writeDataSet("abc", abc);
+  writeDataSet("def", def);
+  ASSERT_EQ(describeEnd(run("abc\n1\ndef\n0\n")), "exit 0");
+  writeFolderDataSet("abc", abc);
+  writeFolderDataSet("def", def);
+  // The broken data set fails in the middle of its raw channel file's values and on its
+  // companion file's open.
+  writeFolderFile("bad.ari", "1 2 3 4\n5 6 x\n");
+  writeFolderFile("bad2.ari", abc.rawChannelFileText());
+  std::filesystem::create_directory(inFolder("bad2.se"));
+
+  RunResult result = runBatch({"bad.ari", "abc.ari", "bad2.ari", "def.ari"});
+
+  EXPECT_EQ(result.err, "ari2xls: " + inFolder("bad.ari") +
+                            ": kovan: severe (59): list-directed I/O syntax error, unit 8, file "
+                            "d:\\data\\map\\bad.ari\n"
+                            "ari2xls: " +
+                            inFolder("bad2.ari") +
+                            ": kovan: severe (9): permission to access file denied, unit 9, file "
+                            "d:\\data\\map\\bad2.se\n"
+                            "ari2xls: 2 data sets converted, 2 failed, 0 skipped\n");
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(readFolderFile("abcari.xls"), readMapFile("abcari.xls"));
+  EXPECT_EQ(readFolderFile("defari.xls"), readMapFile("defari.xls"));
+}
+
+TEST_F(BatchTest, EveryDataSetConvertedIsStatusZeroAndVerboseNamesEachTable) {
+  writeFolderDataSet("abc", workedExampleDataSet());
+  writeFolderDataSet("def", nullValuesDataSet());
+
+  RunResult result = runBatch({"abc.ari", "def.ari"}, {"--verbose"});
+
+  EXPECT_EQ(result.out, inFolder("abcari.xls") + "\n" + inFolder("defari.xls") + "\n");
+  EXPECT_EQ(result.err, "ari2xls: 2 data sets converted, 0 failed, 0 skipped\n");
+  EXPECT_EQ(describeEnd(result), "exit 0");
+
+  // An operand without a directory is in the working directory; -v is the short form.
+  writeDriveFile("data/map/ghi.ari", highValuesDataSet().rawChannelFileText());
+  writeDriveFile("data/map/ghi.se", highValuesDataSet().companionFileText());
+  ChildProcess child({ARI2XLS_BINARY, "-v", "ghi.ari"}, environment({}), mapDir());
+  child.closeInput();
+  RunResult relative = child.finish();
+  EXPECT_EQ(relative.out, "./ghiari.xls\n");
+  EXPECT_EQ(relative.err, "ari2xls: 1 data set converted, 0 failed, 0 skipped\n");
+  EXPECT_EQ(readMapFile("ghiari.xls"), highValuesDataSet().expectedTableFile());
+}
+
+TEST_F(BatchTest, NewConvertsOnlyWhatIsMissingOrOlderThanItsFiles) {
+  const DataSet abc = workedExampleDataSet();
+  for (const char* base : {"abc", "def", "ghi", "jkl"}) writeFolderDataSet(base, abc);
+  ASSERT_EQ(describeEnd(runBatch({"abc.ari", "def.ari", "ghi.ari"})), "exit 0");
+  for (const char* name : {"abc.ari", "abc.se", "def.ari", "def.se", "ghi.ari", "ghi.se"})
+    setTime(name, 1000000);
+  setTime("abcari.xls", 1000000);  // as new as its files: up to date
+  setTime("defari.xls", 999999);   // older than both
+  setTime("ghiari.xls", 1000000);
+  setTime("ghi.se", 1000001);  // the companion file changed
+  // jkl has no table yet.
+
+  RunResult result = runBatch({"abc.ari", "def.ari", "ghi.ari", "jkl.ari"}, {"--new", "--verbose"});
+
+  EXPECT_EQ(result.out, inFolder("defari.xls") + "\n" + inFolder("ghiari.xls") + "\n" +
+                            inFolder("jklari.xls") + "\n");
+  EXPECT_EQ(result.err, "ari2xls: 3 data sets converted, 0 failed, 1 skipped\n");
+  EXPECT_EQ(describeEnd(result), "exit 0");
+  EXPECT_EQ(timeOf("abcari.xls"), 1000000) << "an up-to-date table is not rewritten";
+  EXPECT_EQ(readFolderFile("jklari.xls"), abc.expectedTableFile());
+
+  RunResult again = runBatch({"abc.ari", "def.ari", "ghi.ari", "jkl.ari"}, {"--new"});
+  EXPECT_EQ(again.err, "ari2xls: 0 data sets converted, 0 failed, 4 skipped\n");
+  EXPECT_EQ(describeEnd(again), "exit 0");
+}
+
+TEST_F(BatchTest, ProgressBarOnATerminalOnlyAndErasedAtTheEnd) {
+  for (const char* base : {"abc", "def", "ghi"}) writeFolderDataSet(base, workedExampleDataSet());
+  std::vector<std::string> argv = {ARI2XLS_BINARY, inFolder("abc.ari"), inFolder("def.ari"),
+                                   inFolder("ghi.ari")};
+
+  TerminalSession session(argv, environment({}), workingDirectory());
+  RunResult onTerminal = session.finish();
+  EXPECT_EQ(describeEnd(onTerminal), "exit 0");
+  const std::string& screen = onTerminal.out;
+  EXPECT_TRUE(screen.starts_with("\r[")) << ::testing::PrintToString(screen);
+  EXPECT_NE(screen.find(" 0/3  "), std::string::npos) << ::testing::PrintToString(screen);
+  EXPECT_NE(screen.find(" 3/3  "), std::string::npos) << ::testing::PrintToString(screen);
+  EXPECT_TRUE(screen.ends_with("\r\x1b[Kari2xls: 3 data sets converted, 0 failed, 0 skipped\r\n"))
+      << ::testing::PrintToString(screen);
+
+  ChildProcess piped(argv, environment({}), workingDirectory());
+  piped.closeInput();
+  RunResult inPipe = piped.finish();
+  EXPECT_EQ(inPipe.err, "ari2xls: 3 data sets converted, 0 failed, 0 skipped\n");
+
+  // One data set has nothing to show progress of.
+  TerminalSession single({ARI2XLS_BINARY, inFolder("abc.ari")}, environment({}),
+                         workingDirectory());
+  EXPECT_EQ(single.finish().out, "ari2xls: 1 data set converted, 0 failed, 0 skipped\r\n");
+}
+
+TEST_F(BatchTest, NamesInTheHostCharacterSetMustConvertBothWays) {
+  locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (utf8 == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "locale C.UTF-8 is not installed";
+  freelocale(utf8);
+  const DataSet abc = workedExampleDataSet();
+  const std::string data = "\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf";  // データ, 6 bytes in cp932
+  writeFolderDataSet(data, abc);
+  writeFolderDataSet("caf\xc3\xa9", abc);  // é has no code page 932 form
+  writeFolderDataSet("\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf\xe3\x83\x87", abc);  // 8 bytes: fine
+
+  std::vector<std::string> args = {inFolder(data + ".ari"), inFolder("caf\xc3\xa9.ari")};
+  RunResult result = run("", {.args = args, .locale = {"LC_ALL=C.UTF-8"}});
+
+  EXPECT_EQ(result.err, "ari2xls: " + inFolder("caf\xc3\xa9.ari") +
+                            ": skipped: the base name does not convert to code page 932\n"
+                            "ari2xls: 1 data set converted, 0 failed, 1 skipped\n");
+  EXPECT_EQ(readFolderFile(data + "ari.xls"), abc.expectedTableFile());
+}
+
+}  // namespace
+}  // namespace e2e
