@@ -1,39 +1,71 @@
 # Installation and the Debian package.
 #
-#   cmake --install <build> [--prefix DIR]   installs bin/ari2xls and share/man/man1/ari2xls.1
-#   cpack -G DEB --config <build>/CPackConfig.cmake   builds ari2xls_<version>_<arch>.deb
+#   cmake --install <build> [--prefix DIR] [--strip]   installs bin/ari2xls, its manual page,
+#                                                      bash completion, copyright and changelog
+#   cpack -G DEB --config <build>/CPackConfig.cmake    builds ari2xls_<version>_<arch>.deb
 #
-# scripts/check-install exercises both.
+# scripts/check-install exercises both and runs lintian on the package.
 
 include(GNUInstallDirs)
 
+# The maintainer: -DARI2XLS_PACKAGE_MAINTAINER="Name <address>", or the Debian convention's
+# DEBFULLNAME and DEBEMAIL of whoever configures the build.
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(ARI2XLS_DEFAULT_MAINTAINER "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(ARI2XLS_DEFAULT_MAINTAINER "ari2xls maintainers <ari2xls@example.org>")
+endif()
+set(ARI2XLS_PACKAGE_MAINTAINER "${ARI2XLS_DEFAULT_MAINTAINER}"
+    CACHE STRING "The package's maintainer, \"Name <address>\"")
+
+# A distribution's files are compressed with gzip -9n: no name or time stamp in the header, so
+# that two builds give the same bytes.
+find_program(ARI2XLS_GZIP gzip REQUIRED)
+mark_as_advanced(ARI2XLS_GZIP)
+set(ARI2XLS_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR}/../packaging)
+configure_file(${ARI2XLS_PACKAGING_DIR}/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
+function(ari2xls_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${ARI2XLS_GZIP} -9n -c ${source} > ${output}
+    DEPENDS ${source}
+    COMMENT "Compressing ${source}")
+endfunction()
+ari2xls_gzip(${CMAKE_CURRENT_LIST_DIR}/../doc/ari2xls.1 ${CMAKE_BINARY_DIR}/ari2xls.1.gz)
+ari2xls_gzip(${CMAKE_BINARY_DIR}/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_target(ari2xls_documents ALL
+  DEPENDS ${CMAKE_BINARY_DIR}/ari2xls.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+
 install(TARGETS ari2xls RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/../doc/ari2xls.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/ari2xls.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ARI2XLS_PACKAGING_DIR}/ari2xls.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ari2xls)
+install(FILES ${ARI2XLS_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ari2xls)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "ari2xls developers")
-set(CPACK_PACKAGE_CONTACT "ari2xls developers <ari2xls@localhost>")
+set(CPACK_PACKAGE_CONTACT "${ARI2XLS_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "converts lab measurement data sets into tab-separated spreadsheet tables")
 # Wrapped by hand: each line becomes one line of the package's long description.
 set(CPACK_PACKAGE_DESCRIPTION [=[
-ari2xls is an interactive console converter for measurement data sets. A data
-set is a raw channel file <base>.ari (four 16-bit header words and two series
-of 64 channel values) with a companion file <base>.se in the directory
-d:\data\map\, which is mapped to a directory of this machine.
-For each base name typed, it shows the header words, shifts both series to a
-common zero point, forms their difference, drops channels 25, 32, 39 and 46
-and writes the three reduced series as an integer table <base>ari.xls that a
-spreadsheet program opens. The dialogue reads one answer a line from standard
-input, so runs can be scripted.]=])
+ari2xls converts measurement data sets into tables. A data set is a raw
+channel file <base>.ari (four 16-bit header words and two series of 64 channel
+values) with a companion file <base>.se in the directory d:\data\map\, which
+is mapped to a directory of this machine.
+It shows the header words, shifts both series to a common zero point, forms
+their difference, drops channels 25, 32, 39 and 46 and writes the three
+reduced series as an integer table <base>ari.xls that a spreadsheet program
+opens. It asks for one base name after another in a dialogue that reads one
+answer a line, or converts every FILE.ari named on its command line.]=])
 # The traceback names routines through the exported dynamic symbols, which stripping keeps.
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_NAME ari2xls)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ari2xls developers <ari2xls@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ARI2XLS_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends is computed from the binary's shared libraries where dpkg-shlibdeps is at hand, and
