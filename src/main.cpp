@@ -22,6 +22,7 @@
 #include "hostfs/name_charset.h"
 #include "hostfs/posix_file_system.h"
 #include "recordio/unit_table.h"
+#include "workbook/workbook_saver.h"
 
 namespace {
 
@@ -81,13 +82,16 @@ int main(int argc, char** argv) try {
   ari2xls::TerminalConsole console(std::move(setup));
   ari2xls::PosixFileSystem files(std::move(line.drives), hostCodeset);
   ari2xls::UnitTable units(files, console);
+  ari2xls::WorkbookSaver workbookSaver(files, ari2xls::temporaryDirectoryRoot());
+  ari2xls::TableFileListener* listener = line.workbook ? &workbookSaver : nullptr;
 
   if (line.operands.empty()) {
-    console.run([&] { ari2xls::runProgram(console, units); }, [&] { units.closeAllUnits(); });
+    console.run([&] { ari2xls::runProgram(console, units, listener); },
+                [&] { units.closeAllUnits(); });
   }
   ari2xls::CharsetConverter charset(hostCodeset);
-  ari2xls::BatchConversion batch(units, charset,
-                                 {.onlyNew = line.onlyNew, .verbose = line.verbose});
+  ari2xls::BatchConversion batch(
+      units, charset, {.onlyNew = line.onlyNew, .verbose = line.verbose, .listener = listener});
   console.run([&] { ari2xls::runBatch(console, batch, line.operands); },
               [&] { units.closeAllUnits(); });
 } catch (const std::bad_alloc&) {

@@ -12,6 +12,7 @@
 #include "batch/progress_bar.h"
 #include "console/charset_converter.h"
 #include "console/host_console.h"
+#include "driver/table_file_listener.h"
 #include "hostfs/host_file_system.h"
 #include "recordio/diagnostic_catalog.h"
 #include "recordio/division_check.h"
@@ -53,7 +54,7 @@ BatchConversion::BatchConversion(UnitTable& units, CharsetConverter& charset, Ba
       options_(options),
       outFd_(outFd),
       errorFd_(errorFd),
-      conversion_(units, ConsoleLines::kHidden) {}
+      conversion_(units, ConsoleLines::kHidden, options.listener) {}
 
 int BatchConversion::convertAll(const std::vector<std::string>& operands) {
   try {
@@ -128,6 +129,16 @@ BatchConversion::Outcome BatchConversion::convertOperand(const std::string& oper
   } catch (const FatalIoError& error) {
     closeUnitsAfterFailure();
     reportLine(operand + ": " + charset_.toHost(diagnosticOf(error)));
+    return Outcome::kFailed;
+  } catch (const DataSetOutputFailure& failure) {
+    // The table is written; what was to stand beside it is not.
+    if (options_.verbose) writeOut(files_.hostPath(fullName(state_.names.tableFileName.view())));
+    std::string line = operand + ": " + charset_.toHost(failure.text);
+    if (failure.systemError != 0) {
+      line += ": ";
+      line += std::strerror(static_cast<int>(failure.systemError));
+    }
+    reportLine(line);
     return Outcome::kFailed;
   }
   if (options_.verbose) writeOut(files_.hostPath(fullName(state_.names.tableFileName.view())));

@@ -14,6 +14,7 @@ class CharsetConverter;
 class HostConsole;
 class HostFileSystem;
 class ProgressBar;
+class TableFileListener;
 class UnitTable;
 
 /// What a batch does besides converting.
@@ -23,6 +24,8 @@ struct BatchOptions {
   bool onlyNew = false;
   /// One line on stdout per table written: its host path.
   bool verbose = false;
+  /// Told of every table file written, to write beside it; a failure fails the data set.
+  TableFileListener* listener = nullptr;
 };
 
 /// The command-line front end: converts each FILE.ari operand as the dialogue converts the base

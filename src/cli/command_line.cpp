@@ -7,7 +7,7 @@ namespace ari2xls {
 namespace {
 
 /// The options of the command line.
-enum class OptionId { kHelp, kVersion, kVerbose, kNew, kDrive, kDataDir };
+enum class OptionId { kHelp, kVersion, kVerbose, kNew, kWorkbook, kDrive, kDataDir };
 
 /// One option: its long name (without "--"), its short letter (0 for none), and whether it takes
 /// a value.
@@ -18,17 +18,18 @@ struct OptionSpec {
   bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 6> kOptions = {{
+constexpr std::array<OptionSpec, 7> kOptions = {{
     {OptionId::kHelp, "help", 'h', false},
     {OptionId::kVersion, "version", 'V', false},
     {OptionId::kVerbose, "verbose", 'v', false},
     {OptionId::kNew, "new", 0, false},
+    {OptionId::kWorkbook, "workbook", 0, false},
     {OptionId::kDrive, "drive", 0, true},
     {OptionId::kDataDir, "data-dir", 0, true},
 }};
 
 constexpr std::string_view kHelp =
-    "Usage: ari2xls [--drive LETTER=DIR]... [--data-dir DIR]\n"
+    "Usage: ari2xls [--drive LETTER=DIR]... [--data-dir DIR] [--workbook]\n"
     "       ari2xls [OPTION]... FILE.ari...\n"
     "       ari2xls -h | --help | -V | --version\n"
     "\n"
@@ -38,6 +39,8 @@ constexpr std::string_view kHelp =
     "Without operands the converter asks for each base name, then for 1 to convert\n"
     "another data set or 0 to end. It reads stdin one answer a line, so the dialogue\n"
     "can be driven by a script.\n"
+    "  --workbook         also write the workbook <base>ari.xlsx beside each table:\n"
+    "                     the table, the three series by channel and their chart\n"
     "\n"
     "With operands each FILE.ari is converted without a dialogue: its directory\n"
     "stands for d:\\data\\map\\ and its name without .ari is the base name. A data\n"
@@ -61,8 +64,8 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status:\n"
     "  0        the run ended normally; with operands, every data set converted\n"
-    "  1        the run ended with an error; with operands, a data set failed or an\n"
-    "           operand was not a data set's name\n"
+    "  1        the run ended with an error or a workbook could not be written; with\n"
+    "           operands, a data set failed or an operand was not a data set's name\n"
     "  2        bad command line\n"
     "  128+N    ended by signal N (SIGHUP, SIGINT, SIGTERM) while the run was going;\n"
     "           after the end of the run, a signal ends it with the run's status\n";
@@ -163,6 +166,9 @@ class Parser {
         break;
       case OptionId::kNew:
         line_.onlyNew = true;
+        break;
+      case OptionId::kWorkbook:
+        line_.workbook = true;
         break;
       case OptionId::kDrive:
         if (!line_.drives.parseOption(value)) {

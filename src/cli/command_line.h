@@ -25,6 +25,8 @@ struct CommandLine {
   bool onlyNew = false;
   /// -v, --verbose: one line on stdout per table written.
   bool verbose = false;
+  /// --workbook: the workbook <base>ari.xlsx beside each table file, in both forms of use.
+  bool workbook = false;
   /// The FILE.ari operands, as given; none for the dialogue.
   std::vector<std::string> operands;
 };

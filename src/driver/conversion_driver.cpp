@@ -1,6 +1,7 @@
 #include "driver/conversion_driver.h"
 
 #include "driver/console_texts.h"
+#include "driver/table_file_listener.h"
 #include "recordio/field_format.h"
 #include "recordio/free_form_reader.h"
 #include "recordio/run_end.h"
@@ -31,7 +32,13 @@ void ConversionDriver::runCycle() {
   nameReader.readText(s.baseName.span());
   nameReader.finishStatement();
 
-  conversion_.convert(s);
+  // A failure beside the finished table is told and the dialogue goes on, so the data sets
+  // still to come are converted; the run's status tells a script of the failure.
+  try {
+    conversion_.convert(s);
+  } catch (const DataSetOutputFailure& failure) {
+    runEnd_.reportDataSetFailure(failure.text, failure.systemError);
+  }
 
   writeConsoleLine(units_, kContinuePrompt);
   int16_t* answer[] = {&s.answer};

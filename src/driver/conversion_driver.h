@@ -6,14 +6,16 @@
 namespace ari2xls {
 
 class RunEnd;
+class TableFileListener;
 class UnitTable;
 
 /// The converter's dialogue: the banner once, then one data set per cycle until the user
 /// answers 0. Checks nothing itself: every failure ends the run where it is met.
 class ConversionDriver {
  public:
-  ConversionDriver(UnitTable& units, RunEnd& runEnd)
-      : units_(units), runEnd_(runEnd), conversion_(units, ConsoleLines::kShown) {}
+  /// A dialogue over `units` that tells `listener`, when there is one, of every table file.
+  ConversionDriver(UnitTable& units, RunEnd& runEnd, TableFileListener* listener = nullptr)
+      : units_(units), runEnd_(runEnd), conversion_(units, ConsoleLines::kShown, listener) {}
 
   /// Runs the converter; ends through endRun or a fatal error, never returns.
   [[noreturn]] void run();

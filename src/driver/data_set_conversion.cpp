@@ -7,6 +7,7 @@
 #include "datafiles/reduced_table_file.h"
 #include "driver/channel_reduction.h"
 #include "driver/console_texts.h"
+#include "driver/table_file_listener.h"
 #include "hostfs/code_page_932.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/fixed_text.h"
@@ -41,6 +42,9 @@ void DataSetConversion::convert(DriverState& s) {
 
   writeLine(kWritingFile, s.names.tableFileName.view());
   writeReducedTableFile(units_, s.names.tableFileName.view(), s.reduced);
+  if (listener_ != nullptr) {
+    listener_->tableFileWritten(WrittenTable{s.names, s.header, s.minimum, s.reduced});
+  }
 }
 
 void DataSetConversion::refuseEscapingBaseName(const DataSetNames& names) {

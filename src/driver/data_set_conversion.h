@@ -8,6 +8,7 @@
 
 namespace ari2xls {
 
+class TableFileListener;
 class UnitTable;
 
 /// Everything the converter knows about the data sets of a run: allocated once, zero at start,
@@ -31,10 +32,13 @@ enum class ConsoleLines { kShown, kHidden };
 /// the batch front end both run a data set through here, so the conversion exists once.
 class DataSetConversion {
  public:
-  DataSetConversion(UnitTable& units, ConsoleLines lines) : units_(units), lines_(lines) {}
+  /// The steps over `units`, telling `listener` (when there is one) of every table file written.
+  DataSetConversion(UnitTable& units, ConsoleLines lines, TableFileListener* listener = nullptr)
+      : units_(units), lines_(lines), listener_(listener) {}
 
   /// Converts the data set whose base name `state.baseName` holds, updating `state` as the
-  /// cycle does; a failure ends the run (or, in a batch, the data set) where it is met.
+  /// cycle does; a failure ends the run (or, in a batch, the data set) where it is met. What the
+  /// listener cannot write beside the finished table is raised as DataSetOutputFailure.
   void convert(DriverState& state);
 
  private:
@@ -44,6 +48,7 @@ class DataSetConversion {
 
   UnitTable& units_;
   ConsoleLines lines_;
+  TableFileListener* listener_;
 };
 
 /// Writes one console line of the texts `text` and `name` (the second may be empty).

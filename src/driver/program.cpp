@@ -10,12 +10,12 @@
 
 namespace ari2xls {
 
-void runProgram(HostConsole& console, UnitTable& units) {
+void runProgram(HostConsole& console, UnitTable& units, TableFileListener* listener) {
   setFloatEnvironment();
   RunEnd runEnd(console, units);
   try {
     checkDivisionFlaw();
-    ConversionDriver driver(units, runEnd);
+    ConversionDriver driver(units, runEnd, listener);
     driver.run();
   } catch (const FatalIoError& error) {
     runEnd.reportFatalError(error);

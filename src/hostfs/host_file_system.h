@@ -67,6 +67,29 @@ class HostFileSystem {
   virtual std::optional<int64_t> modificationTime(std::string_view /*fullName*/) {
     return std::nullopt;
   }
+
+  /// Starts a file that is to replace the file `fullName` whole (or create it): a handle to
+  /// write it through, the file hidden from every name until it is committed. A refusal carries
+  /// the system's error code wherever the host gave one. File systems that cannot do this refuse.
+  virtual OpenResult openReplacement(std::string_view fullName) {
+    (void)fullName;
+    OpenResult result;
+    result.refusal = OpenRefusal::kOther;
+    result.systemError = kNotSupported;
+    return result;
+  }
+  /// Puts the file written through `handle` in place of the file it replaces, in one step, and
+  /// releases the handle: 0, or the system error code (the old file then stays as it was).
+  virtual uint32_t commitReplacement(int handle) {
+    (void)handle;
+    return kNotSupported;
+  }
+  /// Releases `handle` and drops its file; the file it was to replace stays as it was.
+  virtual void abandonReplacement(int handle) { (void)handle; }
+
+ protected:
+  /// The system error code of an operation this file system does not offer (ENOTSUP).
+  static constexpr uint32_t kNotSupported = 95;
 };
 
 }  // namespace ari2xls

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "hostfs/dos_path.h"
@@ -20,6 +21,13 @@ namespace {
 OpenResult refused(OpenRefusal refusal, int error = 0) {
   OpenResult result;
   result.refusal = refusal;
+  result.systemError = static_cast<uint32_t>(error);
+  return result;
+}
+
+// The refusal of an open that failed with `error`, the error code kept for the diagnostic.
+OpenResult refusedWithErrno(int error) {
+  OpenResult result = refusalOfErrno(error);
   result.systemError = static_cast<uint32_t>(error);
   return result;
 }
@@ -283,6 +291,152 @@ std::optional<int64_t> PosixFileSystem::modificationTime(std::string_view fullNa
     return std::nullopt;
   }
   return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+}  // namespace ari2xls
+
+namespace ari2xls {
+
+OpenResult PosixFileSystem::openReplacement(std::string_view fullName) {
+  HostName name;
+  if (OpenResult result = hostNameOf(fullName, name); result.refusal != OpenRefusal::kNone) {
+    return result;
+  }
+  if (name.endsWithSeparator || name.components.empty()) {
+    return refused(OpenRefusal::kInvalidName);
+  }
+  // The entry replaced is the one an open would find, in whatever letter case it stands.
+  struct stat status;
+  statFindingCase(name, status);
+  Replacement replacement;
+  std::size_t slash = name.path.rfind('/');
+  replacement.name = slash == std::string::npos ? name.path : name.path.substr(slash + 1);
+  // The directory is resolved beneath the drive's, as every write is; the file is then made,
+  // looked at and renamed through that one descriptor, so it cannot land anywhere else. The
+  // final "." makes a link that names the directory one to walk through, as a directory on the
+  // way to a file is.
+  std::string directory = slash == std::string::npos ? "." : name.path.substr(0, slash) + "/.";
+  int dirFd = openBeneath(name.root, directory, O_PATH | O_DIRECTORY | O_CLOEXEC, 0, resolution_);
+  if (dirFd == -EXDEV) return refused(OpenRefusal::kAccessDenied);
+  if (dirFd < 0) return refusedWithErrno(-dirFd);
+  replacement.directoryFd = dirFd;
+
+  // The file replaced keeps the rules of an open for writing: a directory is no file, and a
+  // write-protected file is not written over (renaming would replace it all the same). A link
+  // of that name is replaced itself, so whatever it leads to is never written.
+  if (fstatat(dirFd, replacement.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    int error = 0;
+    if (S_ISDIR(status.st_mode)) {
+      error = EISDIR;
+    } else if (S_ISREG(status.st_mode) &&
+               faccessat(dirFd, replacement.name.c_str(), W_OK, AT_EACCESS) != 0) {
+      error = errno;
+    }
+    if (error != 0) {
+      ::close(dirFd);
+      return refusedWithErrno(error);
+    }
+  } else if (errno != ENOENT) {
+    int error = errno;
+    ::close(dirFd);
+    return refusedWithErrno(error);
+  }
+
+  // A file without a name vanishes if the process ends before the commit. Such a file is named
+  // through /proc, so without /proc, or where the host has no such files, a hidden name created
+  // exclusively stands in.
+  int fd = -1;
+  int error = 0;
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    do {
+      fd = ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) error = errno;
+  }
+  if (fd < 0 && (error == 0 || error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
+    error = static_cast<int>(nameReplacement(-1, replacement));
+    if (error == 0) {
+      fd = ::openat(dirFd, replacement.tempName.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+      if (fd < 0) error = errno;
+    }
+  }
+  if (fd < 0 || fstat(fd, &status) != 0) {
+    if (fd >= 0) {
+      error = errno;
+      ::close(fd);
+    }
+    if (!replacement.tempName.empty()) unlinkat(dirFd, replacement.tempName.c_str(), 0);
+    ::close(dirFd);
+    return refusedWithErrno(error);
+  }
+  // Written through the same handles as every data file.
+  OpenFile file;
+  file.fd = fd;
+  file.device = status.st_dev;
+  file.inode = status.st_ino;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    openFiles_.push_back(file);
+  }
+  replacements_[fd] = std::move(replacement);
+  OpenResult result;
+  result.handle = fd;
+  return result;
+}
+
+uint32_t PosixFileSystem::nameReplacement(int fd, Replacement& replacement) {
+  // The hidden name is the entry's own with a dot before it and the process and a count after
+  // it, so that no two writers meet on it; an entry of that name is never touched.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "." + replacement.name + "." + std::to_string(::getpid()) + "." +
+                       std::to_string(++replacementCount_) + ".tmp";
+    int status;
+    if (fd < 0) {
+      status = ::openat(replacement.directoryFd, name.c_str(),
+                        O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+      if (status >= 0) ::close(status);
+    } else {
+      std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+      status = linkat(AT_FDCWD, procPath.c_str(), replacement.directoryFd, name.c_str(),
+                      AT_SYMLINK_FOLLOW);
+    }
+    if (status >= 0) {
+      replacement.tempName = std::move(name);
+      return 0;
+    }
+    if (errno != EEXIST) return static_cast<uint32_t>(errno);
+  }
+  return EEXIST;
+}
+
+uint32_t PosixFileSystem::commitReplacement(int handle) {
+  auto found = replacements_.find(handle);
+  if (found == replacements_.end()) return EBADF;
+  Replacement& replacement = found->second;
+  uint32_t error = 0;
+  if (replacement.tempName.empty()) error = nameReplacement(handle, replacement);
+  if (error == 0 && renameat(replacement.directoryFd, replacement.tempName.c_str(),
+                             replacement.directoryFd, replacement.name.c_str()) != 0) {
+    error = static_cast<uint32_t>(errno);
+  }
+  // Once renamed, the hidden name is gone: nothing is left to remove.
+  if (error == 0) replacement.tempName.clear();
+  dropReplacement(handle);
+  return error;
+}
+
+void PosixFileSystem::abandonReplacement(int handle) { dropReplacement(handle); }
+
+void PosixFileSystem::dropReplacement(int handle) {
+  auto found = replacements_.find(handle);
+  if (found == replacements_.end()) return;
+  const Replacement& replacement = found->second;
+  if (!replacement.tempName.empty()) {
+    unlinkat(replacement.directoryFd, replacement.tempName.c_str(), 0);
+  }
+  ::close(replacement.directoryFd);
+  replacements_.erase(found);
+  close(handle);
 }
 
 }  // namespace ari2xls

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -59,7 +60,23 @@ class PosixFileSystem : public HostFileSystem {
   /// The modification time of the host file of `fullName`, following links.
   std::optional<int64_t> modificationTime(std::string_view fullName) override;
 
+  /// A file without a name (O_TMPFILE) in the directory of `fullName`, found as an open finds
+  /// it and resolved beneath the drive's directory, or an exclusively created hidden name there
+  /// where the host has no such files; every refusal the host gave carries its errno.
+  OpenResult openReplacement(std::string_view fullName) override;
+  /// Gives the file a hidden name beside the one it replaces, then renames it over that one.
+  uint32_t commitReplacement(int handle) override;
+  /// Closes the file and removes its hidden name, if it has one.
+  void abandonReplacement(int handle) override;
+
  private:
+  /// A file being written to replace the entry `name` of the directory `directoryFd`.
+  struct Replacement {
+    int directoryFd = -1;  ///< the directory, kept open so that a rename cannot land elsewhere
+    std::string name;      ///< the entry it replaces, as the host names it
+    std::string tempName;  ///< its hidden name in the directory, empty while it has none
+  };
+
   /// A DOS name as the host sees it: the directory it resolves beneath and the path below it.
   struct HostName {
     int root = -1;                        ///< descriptor of the resolution root, or -1
@@ -88,6 +105,11 @@ class PosixFileSystem : public HostFileSystem {
   OpenFile* openFile(int handle);
   /// Moves the position of `handle` on by `count` bytes.
   void advance(int handle, ssize_t count);
+  /// Gives the replacement file of `fd` (or, with -1, a new empty file) a hidden name of its own
+  /// beside the entry it replaces: 0 or errno.
+  uint32_t nameReplacement(int fd, Replacement& replacement);
+  /// Closes the descriptors of `handle` and removes its hidden name, if any.
+  void dropReplacement(int handle);
 
   ResolutionRoots roots_;
   NameCharset charset_;
@@ -96,6 +118,8 @@ class PosixFileSystem : public HostFileSystem {
   mutable std::mutex mutex_;
   std::vector<OpenFile> openFiles_;
   std::vector<std::pair<dev_t, ino_t>> inputs_;  ///< the files the current data set has read
+  std::map<int, Replacement> replacements_;      ///< by handle; only the program's thread uses it
+  unsigned replacementCount_ = 0;                ///< makes each hidden name of this process new
 };
 
 }  // namespace ari2xls

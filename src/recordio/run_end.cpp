@@ -73,11 +73,23 @@ void RunEnd::reportFatalError(const FatalIoError& error) {
   askEndOfRunQuestion(console_, 1);
 }
 
+void RunEnd::reportDataSetFailure(std::string_view text, uint32_t systemError) {
+  dataSetFailed_ = true;
+  std::string shown(text);
+  if (systemError != 0) {
+    std::string description = console_.describeSystemError(systemError);
+    if (description.empty()) description = "system error " + std::to_string(systemError);
+    shown += ": " + description;
+  }
+  console_.showMessageBox(console_.programName(), shown);
+}
+
 void RunEnd::endRun() {
-  console_.markRunEnded(0);
+  const int status = dataSetFailed_ ? 1 : 0;
+  console_.markRunEnded(status);
   closeAllUnitsOnce();
   console_.setStatusWord(textSetOf(console_).finished);
-  askEndOfRunQuestion(console_, 0);
+  askEndOfRunQuestion(console_, status);
 }
 
 void RunEnd::showHostPathOf(const FatalIoError& error) {

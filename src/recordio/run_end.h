@@ -1,6 +1,9 @@
 #ifndef ARI2XLS_RECORDIO_RUN_END_H_
 #define ARI2XLS_RECORDIO_RUN_END_H_
 
+#include <cstdint>
+#include <string_view>
+
 #include "recordio/fatal_io_error.h"
 
 namespace ari2xls {
@@ -16,7 +19,11 @@ class RunEnd {
   /// Shows the failure (the system's description first when there is one, then the diagnostic
   /// with its traceback), closes all units and asks the end-of-run question with exit code 1.
   [[noreturn]] void reportFatalError(const FatalIoError& error);
-  /// Closes all units and asks the end-of-run question with exit code 0; writes nothing.
+  /// Shows a failure that ends neither the run nor the data set (`text`, then the system's
+  /// description of `systemError` when there is one); the normal end then has exit code 1.
+  void reportDataSetFailure(std::string_view text, uint32_t systemError);
+  /// Closes all units and asks the end-of-run question with exit code 0, or 1 once a data set's
+  /// failure has been reported; writes nothing.
   [[noreturn]] void endRun();
 
  private:
@@ -28,6 +35,7 @@ class RunEnd {
   HostConsole& console_;
   UnitTable& units_;
   bool unitsClosed_ = false;
+  bool dataSetFailed_ = false;
 };
 
 }  // namespace ari2xls

@@ -31,6 +31,7 @@
 #include "window/frame_window.h"
 #include "window/window_console.h"
 #include "window/window_file_system.h"
+#include "workbook/workbook_saver.h"
 
 namespace {
 
@@ -167,6 +168,9 @@ int main(int argc, char** argv) try {
   ari2xls::UnitTable units(files, console);
   console.setDataFolderHandler(
       [&files](std::string folder) { files.chooseDataDirectory(std::move(folder)); });
+  // The workbook is written once its table is, straight through the host's file system.
+  ari2xls::WorkbookSaver workbookSaver(hostFiles, ari2xls::temporaryDirectoryRoot());
+  ari2xls::TableFileListener* listener = line.workbook ? &workbookSaver : nullptr;
 
   ari2xls::watchCloseSignals([&console](int signal) {
     QMetaObject::invokeMethod(
@@ -174,8 +178,8 @@ int main(int argc, char** argv) try {
         Qt::QueuedConnection);
   });
   try {
-    console.start([&] { ari2xls::runProgram(console, units); }, [&] { units.closeAllUnits(); },
-                  endProcess);
+    console.start([&] { ari2xls::runProgram(console, units, listener); },
+                  [&] { units.closeAllUnits(); }, endProcess);
   } catch (const std::system_error& error) {
     // No thread for the program (a process limit, no memory for its stack): nothing has run.
     writeText(2, "ari2xls-window: cannot start the program's thread: ");

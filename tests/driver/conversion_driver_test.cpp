@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "driver/table_file_listener.h"
 #include "recordio/unit_table.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
@@ -40,7 +41,7 @@ class ConversionDriverTest : public ::testing::Test {
     console = std::make_unique<FakeConsole>(std::move(typed));
     UnitTable units(files, *console);
     try {
-      runProgram(*console, units);
+      runProgram(*console, units, listener);
     } catch (const ConsoleClosed& closed) {
       EXPECT_EQ(files.openCount, 0) << "every unit is closed at the end";
       return closed.status;
@@ -58,6 +59,28 @@ class ConversionDriverTest : public ::testing::Test {
 
   MemoryFileSystem files;
   std::unique_ptr<FakeConsole> console;
+  TableFileListener* listener = nullptr;
+};
+
+/// Records what it is told, checking that the table file is complete by then; fails for the
+/// data sets named in `failFor`.
+struct RecordingListener : TableFileListener {
+  explicit RecordingListener(MemoryFileSystem& files) : files(files) {}
+  void tableFileWritten(const WrittenTable& table) override {
+    std::string tableName(trimBlanksAndNuls(table.names.tableFileName.view()));
+    told.push_back(tableName);
+    EXPECT_EQ(files.files[tableName].bytes.size(), 2055u) << "the table is written first";
+    EXPECT_EQ(files.openCount, 0) << "no data file is open";
+    minimum = table.minimum;
+    h5 = table.header.h5;
+    firstCell = table.reduced.at(1, 2);
+    if (tableName == failFor) throw DataSetOutputFailure{"cannot write beside " + tableName, 28};
+  }
+  MemoryFileSystem& files;
+  std::string failFor;
+  std::vector<std::string> told;
+  float minimum = 0, firstCell = 0;
+  int16_t h5 = 0;
 };
 
 TEST_F(ConversionDriverTest, HeaderWordsComeFromBothFiles) {
@@ -197,6 +220,38 @@ TEST_F(ConversionDriverTest, AnAllocationFailureAnywhereIsErrorFortyOne) {
     EXPECT_EQ(diagnostic(), "kovan: severe (41): insufficient virtual memory") << failAt;
     EXPECT_EQ(files.openCount, 0) << "every unit is closed at the end";
   }
+}
+
+TEST_F(ConversionDriverTest, ListenerIsToldOfEachTableFileWithWhatItHolds) {
+  files.files[kDir + "abc.ari"].bytes = rawChannelFile();
+  files.files[kDir + "abc.se"].bytes = "   11   22   33   44";
+  RecordingListener recording(files);
+  listener = &recording;
+  EXPECT_EQ(run({"abc", "1", "abc", "0"}), 0);
+  EXPECT_EQ(recording.told, (std::vector<std::string>{kDir + "abcari.xls", kDir + "abcari.xls"}));
+  EXPECT_EQ(recording.minimum, 100.0f);
+  EXPECT_EQ(recording.h5, 22);
+  EXPECT_EQ(recording.firstCell, 302.0f - 100.0f);
+  EXPECT_TRUE(console->boxes.empty());
+  EXPECT_EQ(console->questions.at(0), "ari2xls|Program Terminated with exit code 0\nExit Window?");
+}
+
+TEST_F(ConversionDriverTest, ListenerFailureIsShownAndTheDialogueGoesOnToAFailedEnd) {
+  files.files[kDir + "abc.ari"].bytes = rawChannelFile();
+  files.files[kDir + "abc.se"].bytes = "1";
+  files.files[kDir + "def.ari"].bytes = rawChannelFile();
+  files.files[kDir + "def.se"].bytes = "1";
+  RecordingListener recording(files);
+  recording.failFor = kDir + "abcari.xls";
+  listener = &recording;
+  EXPECT_EQ(run({"abc", "1", "def", "0"}), 1);
+  EXPECT_EQ(console->boxes, std::vector<std::string>{"ari2xls|cannot write beside " + kDir +
+                                                     "abcari.xls: system error 28"});
+  EXPECT_EQ(console->lines.size(), 18u) << "the second data set is converted";
+  EXPECT_EQ(recording.told.size(), 2u);
+  EXPECT_EQ(files.files[kDir + "abcari.xls"].bytes.size(), 2055u) << "the table stays";
+  EXPECT_EQ(files.files[kDir + "defari.xls"].bytes.size(), 2055u);
+  EXPECT_EQ(console->questions.at(0), "ari2xls|Program Terminated with exit code 1\nExit Window?");
 }
 
 }  // namespace

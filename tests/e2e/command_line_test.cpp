@@ -22,11 +22,12 @@ TEST_F(CommandLineTest, HelpShowsBothFormsOfUseWithinEightyColumns) {
 
   EXPECT_EQ(describeEnd(result), "exit 0");
   EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(
-      result.out.starts_with("Usage: ari2xls [--drive LETTER=DIR]... [--data-dir DIR]\n"
-                             "       ari2xls [OPTION]... FILE.ari...\n"))
+  EXPECT_TRUE(result.out.starts_with(
+      "Usage: ari2xls [--drive LETTER=DIR]... [--data-dir DIR] [--workbook]\n"
+      "       ari2xls [OPTION]... FILE.ari...\n"))
       << result.out;
-  for (const char* option : {"--drive", "--data-dir", "--new", "--verbose", "ARI2XLS_DRIVE_D"}) {
+  for (const char* option :
+       {"--drive", "--data-dir", "--new", "--verbose", "--workbook", "ARI2XLS_DRIVE_D"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
   std::istringstream lines(result.out);

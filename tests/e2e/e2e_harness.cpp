@@ -450,6 +450,8 @@ std::vector<std::string> E2eTest::environment(const RunOptions& options) const {
     environment.push_back("ARI2XLS_DRIVE_D=" + *options.driveEnvironment);
   else if (options.driveFromEnvironment)
     environment.push_back("ARI2XLS_DRIVE_D=" + driveRoot_);
+  environment.insert(environment.end(), options.extraEnvironment.begin(),
+                     options.extraEnvironment.end());
   return environment;
 }
 

@@ -114,6 +114,7 @@ struct RunOptions {
   std::vector<int> closedStreams{};                 ///< standard streams closed at the start
   std::string inputFile{};  ///< a file read as stdin in place of the test's input, e.g. /dev/zero
   std::vector<std::string> limits{};  ///< resource limits set by prlimit, e.g. "--fsize=1024"
+  std::vector<std::string> extraEnvironment{};  ///< further variables, "NAME=VALUE" each
 };
 
 /// A temporary drive root with data/map/ in it, torn down after the test, and runs of the

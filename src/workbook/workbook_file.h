@@ -1,0 +1,19 @@
+#ifndef ARI2XLS_WORKBOOK_WORKBOOK_FILE_H_
+#define ARI2XLS_WORKBOOK_WORKBOOK_FILE_H_
+
+#include <string>
+#include <string_view>
+
+#include "workbook/workbook_contents.h"
+
+namespace ari2xls {
+
+/// Writes `contents` as an Office Open XML workbook to the host file `hostPath`, with its
+/// working files in `workDirectory`: sheet `table`, then sheet `series` with its line chart,
+/// opened on the series. Raises DataSetOutputFailure naming `dosName` when it cannot be written.
+void writeWorkbookFile(const WorkbookContents& contents, const std::string& hostPath,
+                       const std::string& workDirectory, std::string_view dosName);
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_WORKBOOK_WORKBOOK_FILE_H_

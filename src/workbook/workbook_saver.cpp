@@ -1,0 +1,139 @@
+#include "workbook/workbook_saver.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "hostfs/host_file_system.h"
+#include "workbook/workbook_contents.h"
+#include "workbook/workbook_file.h"
+
+namespace ari2xls {
+namespace {
+
+/// The workbook is copied in pieces of this size, so a copy takes bounded memory.
+constexpr std::size_t kCopyBufferSize = 64 * 1024;
+/// The name of the workbook in the working directory.
+constexpr std::string_view kWorkName = "/workbook.xlsx";
+
+[[noreturn]] void raiseFailure(std::string_view dosName, uint32_t systemError,
+                               std::string_view reason = {}) {
+  DataSetOutputFailure failure;
+  failure.text = "the workbook " + std::string(dosName) + " cannot be written";
+  if (!reason.empty()) failure.text += ": " + std::string(reason);
+  failure.systemError = systemError;
+  throw failure;
+}
+
+/// Why an open was refused, where the file system gave no error code.
+std::string_view refusalReason(OpenRefusal refusal) {
+  switch (refusal) {
+    case OpenRefusal::kNotFound:
+      return "file not found";
+    case OpenRefusal::kAccessDenied:
+      return "access denied";
+    case OpenRefusal::kTooManyFiles:
+      return "too many open files";
+    case OpenRefusal::kInvalidDrive:
+      return "no such drive";
+    case OpenRefusal::kInvalidName:
+      return "invalid file name";
+    case OpenRefusal::kNone:
+    case OpenRefusal::kOther:
+      break;
+  }
+  return "refused";
+}
+
+/// A private directory for the working files of one workbook, removed with what it holds.
+class WorkDirectory {
+ public:
+  WorkDirectory(const std::string& root, std::string_view dosName) {
+    std::string pattern = root + "/ari2xls-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      raiseFailure(dosName, static_cast<uint32_t>(errno), "no working directory in " + root);
+    }
+    path_ = std::move(pattern);
+  }
+  ~WorkDirectory() {
+    ::unlink((path_ + std::string(kWorkName)).c_str());
+    ::rmdir(path_.c_str());
+  }
+  WorkDirectory(const WorkDirectory&) = delete;
+  WorkDirectory& operator=(const WorkDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+/// A host file opened for reading, closed on every path.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~InputFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string temporaryDirectoryRoot() {
+  const char* root = std::getenv("TMPDIR");
+  return root != nullptr && *root != '\0' ? std::string(root) : std::string("/tmp");
+}
+
+void WorkbookSaver::tableFileWritten(const WrittenTable& table) {
+  const std::string dosName = workbookFileName(table.names);
+  const WorkbookContents contents = buildWorkbookContents(table);
+  WorkDirectory work(tempRoot_, dosName);
+  const std::string workPath = work.path() + std::string(kWorkName);
+  writeWorkbookFile(contents, workPath, work.path(), dosName);
+  replaceWith(workPath, dosName);
+}
+
+void WorkbookSaver::replaceWith(const std::string& hostPath, const std::string& dosName) {
+  InputFile input(hostPath);
+  if (input.fd() < 0) raiseFailure(dosName, static_cast<uint32_t>(errno));
+
+  OpenResult target = files_.openReplacement(dosName);
+  if (target.handle < 0) {
+    raiseFailure(dosName, target.systemError,
+                 target.systemError == 0 ? refusalReason(target.refusal) : std::string_view());
+  }
+  // Until the commit the old workbook stays as it was; any failure drops the new one.
+  std::string buffer(kCopyBufferSize, '\0');
+  for (;;) {
+    ssize_t count = ::read(input.fd(), buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      uint32_t error = static_cast<uint32_t>(errno);
+      files_.abandonReplacement(target.handle);
+      raiseFailure(dosName, error);
+    }
+    if (count == 0) break;
+    if (uint32_t error = files_.write(target.handle, buffer.data(), static_cast<size_t>(count));
+        error != 0) {
+      files_.abandonReplacement(target.handle);
+      raiseFailure(dosName, error);
+    }
+  }
+  if (uint32_t error = files_.commitReplacement(target.handle); error != 0) {
+    raiseFailure(dosName, error);
+  }
+}
+
+}  // namespace ari2xls
