@@ -219,6 +219,9 @@ void FreeFormReader::readNumberValue(bool afterRepeat) {
     }
     rules = NumericTokenRules();
   }
+  // A token that reaches beyond the window may be of any length: it is kept in bounded form.
+  longToken_.clear();
+  bool anyCharacter = false;
   if (c == '.') {
     consume(c);
     if (isLogicalLetter(unit_->peekByte())) {
@@ -226,22 +229,26 @@ void FreeFormReader::readNumberValue(bool afterRepeat) {
       return;
     }
     rules.accept(c);
-    appendToken(c);
+    longToken_.append(static_cast<char>(c));
+    anyCharacter = true;
   }
   for (;;) {
     c = unit_->peekByte();
     if (endsToken(c)) break;
     if (c == '*') {
       consume(c);
-      if (token_.empty() || !rules.complete() || afterRepeat) unit_->fail(kSyntaxError);
+      if (!anyCharacter || !rules.complete() || afterRepeat) unit_->fail(kSyntaxError);
+      token_.assign(longToken_.text());
       startRepeat(ItemKind::kNumber);
       return;
     }
     if (!rules.accept(c)) unit_->fail(kSyntaxError);
-    appendToken(c);
+    longToken_.append(static_cast<char>(c));
+    anyCharacter = true;
     consume(c);
   }
   if (!rules.complete()) unit_->fail(kSyntaxError);
+  token_.assign(longToken_.text());
   integerToken_ = rules.integer();
   kind_ = ValueKind::kNumeric;
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "recordio/bounded_numeric_token.h"
 #include "recordio/file_unit.h"
 
 namespace ari2xls {
@@ -92,9 +93,10 @@ class FreeFormReader {
 
   int64_t repeatLeft_ = 0;  // copies of the current value still to hand out
   ValueKind kind_ = ValueKind::kNull;
-  bool integerToken_ = false;  // a numeric token without period and exponent letter
-  bool logical_ = false;       // the value of a logical token
-  std::string token_;          // the bytes of a numeric token or a text value
+  bool integerToken_ = false;      // a numeric token without period and exponent letter
+  bool logical_ = false;           // the value of a logical token
+  std::string token_;              // the bytes of a numeric token or a text value
+  BoundedNumericToken longToken_;  // a numeric token read past the unit's window
 };
 
 }  // namespace ari2xls

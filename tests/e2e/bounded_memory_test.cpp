@@ -1,7 +1,7 @@
 // Memory bounded by the work, not by the files: a huge raw channel file, a line of 256 MiB
 // before the values and a companion file with a 256 MiB first line are each converted right,
-// with a peak resident set of at most 8 MiB, and what need not be read is not read. Console
-// input beyond its bound takes no more memory either.
+// with a peak resident set of at most 8 MiB, and what need not be read is not read. Numeric
+// tokens of hundreds of MiB and console input beyond its bound take no more memory either.
 //
 // The files are built in the test's temporary drive, streamed in chunks (never held in
 // memory), and removed with it.
@@ -194,6 +194,25 @@ TEST_F(BoundedMemoryTest, LongCompanionFirstLineIsReadOnlyUpToItsFields) {
   if (run.bytesRead >= 0) {
     EXPECT_LT(run.bytesRead, kSmallReadLimit) << "bytes read";
   }
+}
+
+TEST_F(BoundedMemoryTest, LongNumericTokensAreReadInBoundedMemory) {
+  const DataSet set = workedExampleDataSet();
+  const std::string text = set.rawChannelFileText();
+  const std::size_t channel2 = text.find("12.7");
+  ASSERT_NE(channel2, std::string::npos);
+  // H1 as 64 MiB of leading zeros and its 1; channel 2 as 12.7, 192 MiB of zeros and a final 1:
+  // the values of the worked example.
+  writeMapFile("abc.ari", "");
+  appendFill("abc.ari", '0', kLongLineLength / 4);
+  appendText("abc.ari", text.substr(0, channel2 + 4));
+  appendFill("abc.ari", '0', kLongLineLength * 3 / 4);
+  appendText("abc.ari", "1" + text.substr(channel2 + 4));
+  writeMapFile("abc.se", set.companionFileText());
+
+  MeasuredRun run = convert("abc");
+
+  expectWorkedExampleConverted(run, set);
 }
 
 TEST_F(BoundedMemoryTest, LongConsoleLinesAreReadInBoundedMemory) {
