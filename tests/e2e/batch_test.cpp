@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -236,6 +237,71 @@ TEST_F(BatchTest, NamesInTheHostCharacterSetMustConvertBothWays) {
                             ": skipped: the base name does not convert to code page 932\n"
                             "ari2xls: 1 data set converted, 0 failed, 1 skipped\n");
   EXPECT_EQ(readFolderFile(data + "ari.xls"), abc.expectedTableFile());
+}
+
+TEST_F(BatchTest, ASignalEndsTheBatchWithEveryTableWhole) {
+  const DataSet set = workedExampleDataSet();
+  std::vector<std::string> argv = {ARI2XLS_BINARY};
+  for (int i = 0; i < 2000; ++i) {
+    std::string base = "s" + std::to_string(10000 + i);
+    writeFolderDataSet(base, set);
+    argv.push_back(inFolder(base + ".ari"));
+  }
+  ChildProcess child(argv, environment({}), workingDirectory());
+  child.closeInput();
+  // Once the first table is there the batch is under way.
+  for (int wait = 0; wait < 1000 && !readFolderFile("s10000ari.xls"); ++wait) {
+    ASSERT_TRUE(child.stillRunningAfter(5ms)) << child.errSoFar();
+  }
+  child.sendSignal(SIGTERM);
+  RunResult result = child.finish();
+
+  EXPECT_EQ(describeEnd(result), "signal 15");
+  EXPECT_EQ(result.err.find("converted"), std::string::npos) << "no summary after a signal";
+  int tables = 0;
+  for (int i = 0; i < 2000; ++i) {
+    std::optional<std::string> table = readFolderFile("s" + std::to_string(10000 + i) + "ari.xls");
+    if (!table) continue;
+    ++tables;
+    EXPECT_EQ(*table, set.expectedTableFile()) << i;
+  }
+  EXPECT_GE(tables, 1);
+  EXPECT_LT(tables, 2000) << "the signal came too late to end the batch";
+}
+
+TEST_F(BatchTest, VerboseLinesThatCannotBeWrittenMakeTheBatchFail) {
+  writeFolderDataSet("abc", workedExampleDataSet());
+  ChildProcess child(
+      {"/bin/sh", "-c", "exec \"$0\" -v \"$1\" >/dev/full", ARI2XLS_BINARY, inFolder("abc.ari")},
+      environment({}), workingDirectory());
+  child.closeInput();
+  RunResult result = child.finish();
+
+  EXPECT_EQ(result.err,
+            "ari2xls: 1 data set converted, 0 failed, 0 skipped\n"
+            "ari2xls: write error: No space left on device\n");
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(readFolderFile("abcari.xls"), workedExampleDataSet().expectedTableFile());
+}
+
+TEST_F(BatchTest, AnUnreadableRawChannelFileIsThatDataSetsFailureOnly) {
+  if (auto reason = unprivilegedRunUnavailable()) GTEST_SKIP() << *reason;
+  writeFolderDataSet("abc", workedExampleDataSet());
+  writeFolderDataSet("def", workedExampleDataSet());
+  chmod(inFolder("abc.ari").c_str(), 0);
+  // The unprivileged user must be able to create the tables.
+  chmod(folder().c_str(), 0777);
+
+  RunResult result =
+      run("", {.args = {inFolder("abc.ari"), inFolder("def.ari")}, .unprivileged = true});
+
+  EXPECT_EQ(result.err, "ari2xls: " + inFolder("abc.ari") +
+                            ": kovan: severe (9): permission to access file denied, unit 8, file "
+                            "d:\\data\\map\\abc.ari\n"
+                            "ari2xls: 1 data set converted, 1 failed, 0 skipped\n");
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(readFolderFile("abcari.xls"), std::nullopt);
+  EXPECT_EQ(readFolderFile("defari.xls"), workedExampleDataSet().expectedTableFile());
 }
 
 }  // namespace
