@@ -38,6 +38,10 @@ void UnitTable::openUnit(int number, std::string_view name, OpenStatus status) {
   programThread_ = std::this_thread::get_id();
   closeLocked(u);
   u.open(name, status);
+  // An open with status unknown may have created the file empty: from here on it is as good as
+  // being rewritten, so that a console that closes now lets the data set's step complete it
+  // rather than leave an empty new table behind.
+  if (status == OpenStatus::kUnknown) rewriting_ = &u;
 }
 
 void UnitTable::closeUnit(int number) {
@@ -65,7 +69,8 @@ void UnitTable::startDataSet() {
 
 void UnitTable::beginRewrite(FileUnit& unit) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (closing_) waitForTheEnd(lock);
+  // A rewrite that began with its open is the one a closing console waits for.
+  if (closing_ && rewriting_ != &unit) waitForTheEnd(lock);
   rewriting_ = &unit;
 }
 

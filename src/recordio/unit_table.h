@@ -29,8 +29,9 @@ inline constexpr std::chrono::seconds kRewriteCompletionLimit{2};
 /// units may also come from the console's thread when the console is closed, so connecting,
 /// disconnecting and holding are serialised.
 ///
-/// A file is being rewritten from the first record written in a connection (which cuts it) until
-/// the connection is closed: in between it holds neither its old content nor the whole new one.
+/// A file is being rewritten from the first record written in a connection (which cuts it), or
+/// from an open with status unknown (which may have created it empty), until the connection is
+/// closed: in between it holds neither its old content nor the whole new one.
 /// A console that closes in that time lets the rewrite be completed first, so that no file is
 /// left cut by the close.
 class UnitTable {
