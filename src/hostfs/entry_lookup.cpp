@@ -9,26 +9,10 @@
 #include <memory>
 #include <string_view>
 
-#include "hostfs/code_page_932.h"
+#include "hostfs/ascii_case.h"
 
 namespace ari2xls {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b, bool codePage932) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size();) {
-    if (codePage932 && cp932CharacterLength(a, i) == 2) {
-      if (a.substr(i, 2) != b.substr(i, 2)) return false;
-      i += 2;
-      continue;
-    }
-    if (lower(a[i]) != lower(b[i])) return false;
-    ++i;
-  }
-  return true;
-}
 
 struct DirectoryCloser {
   void operator()(DIR* directory) const { closedir(directory); }

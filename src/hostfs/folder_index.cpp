@@ -1,0 +1,264 @@
+#include "hostfs/folder_index.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+#include "hostfs/ascii_case.h"
+#include "hostfs/entry_lookup.h"
+
+namespace ari2xls {
+namespace {
+
+// The changes of a folder's entries and of the folder itself. Writes to the files in it raise
+// no event, so converting a data set queues one event at most: the table file created.
+constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// One read takes this many bytes of events; a read that leaves room for the longest event has
+// emptied the queue.
+constexpr std::size_t kEventBuffer = 16 * 1024;
+constexpr std::size_t kLongestEvent = sizeof(inotify_event) + NAME_MAX + 1;
+
+// Moves a descriptor the index keeps above the standard streams: where one of them is closed,
+// it stays closed for the console.
+int aboveStandardStreams(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return moved;
+}
+
+// Opens `directory` for reading its entries, above the standard streams.
+int openDirectory(const std::string& directory) {
+  int fd;
+  do {
+    fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return aboveStandardStreams(fd);
+}
+
+}  // namespace
+
+std::size_t FolderIndex::IdentityHash::operator()(const Identity& id) const {
+  return std::hash<uint64_t>()(static_cast<uint64_t>(id.inode) * 31 +
+                               static_cast<uint64_t>(id.device));
+}
+
+std::size_t FolderIndex::FoldedHash::operator()(std::string_view name) const {
+  return hashIgnoringAsciiCase(name, codePage932);
+}
+
+bool FolderIndex::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+  return equalIgnoringAsciiCase(a, b, codePage932);
+}
+
+FolderIndex::FolderIndex(bool codePage932) : codePage932_(codePage932) {}
+
+FolderIndex::~FolderIndex() {
+  if (notifyFd_ >= 0) ::close(notifyFd_);
+}
+
+std::string FolderIndex::entryNameIn(const std::string& directory, const std::string& name) {
+  struct stat status;
+  // Only a missing entry is looked for under another case; any other failure is the open's.
+  if (lstat(joinHostPath(directory, name).c_str(), &status) == 0 || errno != ENOENT) return name;
+  // Which folder the path names now; then every change queued until this moment is applied.
+  // A folder removed before the stat has its removal queued, so an inode number used again is
+  // never taken for the folder that had it.
+  if (stat(directory.c_str(), &status) != 0) return name;
+  Identity identity{status.st_dev, status.st_ino};
+  drainEvents();
+  if (auto known = folders_.find(identity); known != folders_.end()) {
+    Folder& folder = known->second;
+    if (!folder.stale) return nameAmong(folder.names, name);
+    // The queue overflowed: the events since the last read are lost, the watch still holds.
+    int fd = openDirectory(directory);
+    Names names(0, FoldedHash{codePage932_}, FoldedEqual{codePage932_});
+    if (fd >= 0 && readInto(fd, names)) {
+      folder.names = std::move(names);
+      folder.stale = false;
+      return nameAmong(folder.names, name);
+    }
+    return name;
+  }
+  if (readOnce_.insert(identity).second) return readAndFind(directory, name);
+  if (Folder* folder = learn(directory)) return nameAmong(folder->names, name);
+  return readAndFind(directory, name);
+}
+
+std::string FolderIndex::nameAmong(const Names& names, const std::string& name) {
+  auto [it, end] = names.equal_range(name);
+  const std::string* first = nullptr;
+  for (; it != end; ++it) {
+    if (*it == name) return name;
+    // std::string compares bytes as unsigned char: this is byte order.
+    if (first == nullptr || *it < *first) first = &*it;
+  }
+  return first != nullptr ? *first : name;
+}
+
+std::string FolderIndex::readAndFind(const std::string& directory, const std::string& name) {
+  int fd = openDirectory(directory);
+  if (fd < 0) return name;
+  DIR* entries = fdopendir(fd);
+  if (entries == nullptr) {
+    ::close(fd);
+    return name;
+  }
+  ++fullReads_;
+  std::optional<std::string> first;
+  while (const dirent* entry = readdir(entries)) {
+    std::string_view candidate(entry->d_name);
+    if (candidate == name) {
+      first = name;
+      break;
+    }
+    if (equalIgnoringAsciiCase(candidate, name, codePage932_) && (!first || candidate < *first)) {
+      first = std::string(candidate);
+    }
+  }
+  closedir(entries);
+  return first.value_or(name);
+}
+
+bool FolderIndex::readInto(int fd, Names& names) {
+  DIR* entries = fdopendir(fd);
+  if (entries == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  ++fullReads_;
+  names.clear();
+  while (const dirent* entry = readdir(entries)) names.emplace(entry->d_name);
+  closedir(entries);
+  return true;
+}
+
+FolderIndex::Folder* FolderIndex::learn(const std::string& directory) {
+  int fd = openDirectory(directory);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  int notify = notifyDescriptor();
+  if (notify < 0 || fstat(fd, &status) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  // The watch is set on the folder open as `fd`, whatever its path names by now, and before it
+  // is read: a change during the read is in the queue, and applying it again finds the names as
+  // they are.
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  int watch = inotify_add_watch(notify, self.c_str(), kWatchedEvents);
+  if (watch < 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  Identity identity{status.st_dev, status.st_ino};
+  // A watch of the same folder under an identity now forgotten is taken over.
+  if (auto old = watched_.find(watch); old != watched_.end() && !(old->second == identity)) {
+    folders_.erase(old->second);
+  }
+  Folder& folder =
+      folders_
+          .try_emplace(
+              identity,
+              Folder{watch, false, Names(0, FoldedHash{codePage932_}, FoldedEqual{codePage932_})})
+          .first->second;
+  watched_[watch] = identity;
+  if (!readInto(fd, folder.names)) {
+    inotify_rm_watch(notify, watch);
+    forget(watch);
+    return nullptr;
+  }
+  return &folder;
+}
+
+int FolderIndex::notifyDescriptor() {
+  if (notifyFd_ < 0 && !notifyFailed_) {
+    notifyFd_ = aboveStandardStreams(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    notifyFailed_ = notifyFd_ < 0;
+  }
+  return notifyFd_;
+}
+
+void FolderIndex::drainEvents() {
+  if (notifyFd_ < 0) return;
+  alignas(inotify_event) char buffer[kEventBuffer];
+  for (;;) {
+    ssize_t n = ::read(notifyFd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // EAGAIN: nothing is queued. Any other failure leaves the queue unreadable, so nothing
+      // learnt can be trusted any more: every folder is read afresh from now on.
+      if (n == 0 || errno != EAGAIN) {
+        ::close(notifyFd_);
+        notifyFd_ = -1;
+        notifyFailed_ = true;
+        folders_.clear();
+        watched_.clear();
+      }
+      return;
+    }
+    for (ssize_t offset = 0; offset < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+      // The name is padded with NUL bytes to the event's length.
+      std::string_view eventName(event->name,
+                                 event->len > 0 ? strnlen(event->name, event->len) : 0);
+      apply(event->wd, event->mask, eventName);
+      offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    if (static_cast<std::size_t>(n) <= sizeof buffer - kLongestEvent) return;
+  }
+}
+
+void FolderIndex::apply(int watch, uint32_t mask, std::string_view name) {
+  if (mask & IN_Q_OVERFLOW) {
+    for (auto& [identity, folder] : folders_) folder.stale = true;
+    return;
+  }
+  auto watchedFolder = watched_.find(watch);
+  if (watchedFolder == watched_.end()) return;
+  if (mask & IN_IGNORED) {
+    // The folder is gone (or its file system): the watch has been removed by the kernel.
+    forget(watch);
+    return;
+  }
+  Folder& folder = folders_.at(watchedFolder->second);
+  Names& names = folder.names;
+  if (mask & (IN_CREATE | IN_MOVED_TO)) {
+    // A name that is there already (a rename over it) stays once.
+    auto [it, end] = names.equal_range(name);
+    for (; it != end && *it != name; ++it) {
+    }
+    if (it == end) names.emplace(name);
+  } else if (mask & (IN_DELETE | IN_MOVED_FROM)) {
+    auto [it, end] = names.equal_range(name);
+    for (; it != end; ++it) {
+      if (*it == name) {
+        names.erase(it);
+        break;
+      }
+    }
+  }
+  // IN_DELETE_SELF is followed by IN_IGNORED; a folder moved elsewhere keeps its names, and its
+  // old path, naming another folder or none, finds it no more.
+}
+
+void FolderIndex::forget(int watch) {
+  auto watchedFolder = watched_.find(watch);
+  if (watchedFolder == watched_.end()) return;
+  folders_.erase(watchedFolder->second);
+  watched_.erase(watchedFolder);
+}
+
+}  // namespace ari2xls

@@ -1,0 +1,106 @@
+#ifndef ARI2XLS_HOSTFS_FOLDER_INDEX_H_
+#define ARI2XLS_HOSTFS_FOLDER_INDEX_H_
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ari2xls {
+
+/// What the converter has learnt of the host folders it looked names up in, so that finding a
+/// name under another letter case costs the same in a folder of any size.
+///
+/// A folder is known by its identity (device and inode), not by its path: a path that comes to
+/// name another folder finds no knowledge and is read afresh. The names of a known folder are
+/// kept exact by an inotify watch on that very folder, whose events are drained before the
+/// knowledge is used. Where the queue overflowed the folder is read again; where no watch can be
+/// set, every lookup reads the folder as it always did. A folder is read in full at its first
+/// lookup and learnt at its second, so a run that looks up one name pays nothing for the watch.
+/// Memory: one node per entry of a learnt folder, holding its name.
+class FolderIndex {
+ public:
+  /// An index whose host names are code page 932 bytes where `codePage932` (their trail bytes
+  /// are never letters).
+  explicit FolderIndex(bool codePage932);
+  ~FolderIndex();
+  FolderIndex(const FolderIndex&) = delete;
+  FolderIndex& operator=(const FolderIndex&) = delete;
+
+  /// The name under which the entry `name` of the host directory `directory` is found, exactly as
+  /// a full read of the directory finds it: `name` itself when an entry has exactly these bytes,
+  /// else the first entry in byte order that differs from it only in ASCII letter case, else
+  /// `name` (the entry is missing, or the directory cannot be read, and the open that follows
+  /// says so).
+  std::string entryNameIn(const std::string& directory, const std::string& name);
+
+  /// How many times a directory has been read in full, for tests and benchmarks.
+  std::size_t fullReads() const { return fullReads_; }
+  /// How many folders are learnt and watched now.
+  std::size_t learntFolders() const { return folders_.size(); }
+
+ private:
+  /// A folder's device and inode.
+  struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity&) const = default;
+  };
+  /// Hashes an identity.
+  struct IdentityHash {
+    std::size_t operator()(const Identity& id) const;
+  };
+  /// Hashes a name as its ASCII letters folded to one case.
+  struct FoldedHash {
+    using is_transparent = void;
+    bool codePage932;
+    std::size_t operator()(std::string_view name) const;
+  };
+  /// Whether two names differ only in the case of ASCII letters.
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool codePage932;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  /// The names of a folder, those that differ only in letter case side by side.
+  using Names = std::unordered_multiset<std::string, FoldedHash, FoldedEqual>;
+  /// A learnt folder: its watch and its names, or the need to read it again.
+  struct Folder {
+    int watch = -1;
+    bool stale = false;
+    Names names;
+  };
+
+  /// The answer for `name` among `names`.
+  static std::string nameAmong(const Names& names, const std::string& name);
+  /// The answer for `name` from a full read of `directory`, as without an index.
+  std::string readAndFind(const std::string& directory, const std::string& name);
+  /// Reads the folder open as `fd` into `names` and closes `fd`; false when it cannot be read.
+  bool readInto(int fd, Names& names);
+  /// Learns the folder at `directory`: its entry, or nullptr where no watch can be set.
+  Folder* learn(const std::string& directory);
+  /// The inotify descriptor, opened at the first folder learnt; -1 when it cannot be had.
+  int notifyDescriptor();
+  /// Applies every queued event to the folders, so that what they hold is exact now.
+  void drainEvents();
+  /// Applies one event to the folders.
+  void apply(int watch, uint32_t mask, std::string_view name);
+  /// Forgets the folder watched by `watch`.
+  void forget(int watch);
+
+  bool codePage932_;
+  int notifyFd_ = -1;
+  bool notifyFailed_ = false;
+  std::size_t fullReads_ = 0;
+  std::unordered_set<Identity, IdentityHash> readOnce_;
+  std::unordered_map<Identity, Folder, IdentityHash> folders_;
+  std::unordered_map<int, Identity> watched_;
+};
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_HOSTFS_FOLDER_INDEX_H_
