@@ -13,7 +13,6 @@
 #include <optional>
 
 #include "hostfs/ascii_case.h"
-#include "hostfs/entry_lookup.h"
 
 namespace ari2xls {
 namespace {
@@ -39,11 +38,11 @@ int aboveStandardStreams(int fd) {
   return moved;
 }
 
-// Opens `directory` for reading its entries, above the standard streams.
-int openDirectory(const std::string& directory) {
+// Opens the directory `path` below `root` for reading its entries, above the standard streams.
+int openDirectory(int root, const char* path) {
   int fd;
   do {
-    fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = ::openat(root, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   return aboveStandardStreams(fd);
 }
@@ -69,67 +68,60 @@ FolderIndex::~FolderIndex() {
   if (notifyFd_ >= 0) ::close(notifyFd_);
 }
 
-std::string FolderIndex::entryNameIn(const std::string& directory, const std::string& name) {
-  struct stat status;
-  // Only a missing entry is looked for under another case; any other failure is the open's.
-  if (lstat(joinHostPath(directory, name).c_str(), &status) == 0 || errno != ENOENT) return name;
+std::optional<std::string> FolderIndex::caseVariantIn(int root, const std::string& directory,
+                                                      const std::string& name) {
+  const char* path = directory.empty() ? "." : directory.c_str();
   // Which folder the path names now; then every change queued until this moment is applied.
   // A folder removed before the stat has its removal queued, so an inode number used again is
   // never taken for the folder that had it.
-  if (stat(directory.c_str(), &status) != 0) return name;
+  struct stat status;
+  if (fstatat(root, path, &status, 0) != 0) return std::nullopt;
   Identity identity{status.st_dev, status.st_ino};
   drainEvents();
   if (auto known = folders_.find(identity); known != folders_.end()) {
-    Folder& folder = known->second;
-    if (!folder.stale) return nameAmong(folder.names, name);
-    // The queue overflowed: the events since the last read are lost, the watch still holds.
-    int fd = openDirectory(directory);
-    Names names(0, FoldedHash{codePage932_}, FoldedEqual{codePage932_});
-    if (fd >= 0 && readInto(fd, names)) {
-      folder.names = std::move(names);
-      folder.stale = false;
-      return nameAmong(folder.names, name);
-    }
-    return name;
+    return variantAmong(known->second.names, name);
   }
-  if (readOnce_.insert(identity).second) return readAndFind(directory, name);
-  if (Folder* folder = learn(directory)) return nameAmong(folder->names, name);
-  return readAndFind(directory, name);
+  int fd = openDirectory(root, path);
+  if (fd < 0) return std::nullopt;
+  if (readOnce_.insert(identity).second) return readAndFind(fd, name);
+  // A folder looked up a second time is learnt, where a watch can be set on it.
+  Folder* folder = learn(fd);
+  if (folder == nullptr) return readAndFind(fd, name);
+  if (!readInto(fd, folder->names)) {
+    inotify_rm_watch(notifyFd_, folder->watch);
+    forget(folder->watch);
+    return std::nullopt;
+  }
+  return variantAmong(folder->names, name);
 }
 
-std::string FolderIndex::nameAmong(const Names& names, const std::string& name) {
+std::optional<std::string> FolderIndex::variantAmong(const Names& names, const std::string& name) {
   auto [it, end] = names.equal_range(name);
   const std::string* first = nullptr;
   for (; it != end; ++it) {
-    if (*it == name) return name;
     // std::string compares bytes as unsigned char: this is byte order.
     if (first == nullptr || *it < *first) first = &*it;
   }
-  return first != nullptr ? *first : name;
+  if (first == nullptr) return std::nullopt;
+  return *first;
 }
 
-std::string FolderIndex::readAndFind(const std::string& directory, const std::string& name) {
-  int fd = openDirectory(directory);
-  if (fd < 0) return name;
+std::optional<std::string> FolderIndex::readAndFind(int fd, const std::string& name) {
   DIR* entries = fdopendir(fd);
   if (entries == nullptr) {
     ::close(fd);
-    return name;
+    return std::nullopt;
   }
   ++fullReads_;
   std::optional<std::string> first;
   while (const dirent* entry = readdir(entries)) {
     std::string_view candidate(entry->d_name);
-    if (candidate == name) {
-      first = name;
-      break;
-    }
     if (equalIgnoringAsciiCase(candidate, name, codePage932_) && (!first || candidate < *first)) {
       first = std::string(candidate);
     }
   }
   closedir(entries);
-  return first.value_or(name);
+  return first;
 }
 
 bool FolderIndex::readInto(int fd, Names& names) {
@@ -145,41 +137,28 @@ bool FolderIndex::readInto(int fd, Names& names) {
   return true;
 }
 
-FolderIndex::Folder* FolderIndex::learn(const std::string& directory) {
-  int fd = openDirectory(directory);
-  if (fd < 0) return nullptr;
+FolderIndex::Folder* FolderIndex::learn(int fd) {
+  // The folder is the one open as `fd`, whatever its path names by now. The watch is set before
+  // the folder is read: a change during the read is in the queue, and applying it again finds
+  // the names as they are.
   struct stat status;
   int notify = notifyDescriptor();
-  if (notify < 0 || fstat(fd, &status) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  // The watch is set on the folder open as `fd`, whatever its path names by now, and before it
-  // is read: a change during the read is in the queue, and applying it again finds the names as
-  // they are.
+  if (notify < 0 || fstat(fd, &status) != 0) return nullptr;
   std::string self = "/proc/self/fd/" + std::to_string(fd);
   int watch = inotify_add_watch(notify, self.c_str(), kWatchedEvents);
-  if (watch < 0) {
-    ::close(fd);
-    return nullptr;
-  }
+  if (watch < 0) return nullptr;
   Identity identity{status.st_dev, status.st_ino};
   // A watch of the same folder under an identity now forgotten is taken over.
   if (auto old = watched_.find(watch); old != watched_.end() && !(old->second == identity)) {
     folders_.erase(old->second);
   }
+  watched_[watch] = identity;
   Folder& folder =
       folders_
-          .try_emplace(
-              identity,
-              Folder{watch, false, Names(0, FoldedHash{codePage932_}, FoldedEqual{codePage932_})})
+          .try_emplace(identity,
+                       Folder{watch, Names(0, FoldedHash{codePage932_}, FoldedEqual{codePage932_})})
           .first->second;
-  watched_[watch] = identity;
-  if (!readInto(fd, folder.names)) {
-    inotify_rm_watch(notify, watch);
-    forget(watch);
-    return nullptr;
-  }
+  folder.watch = watch;
   return &folder;
 }
 
@@ -223,7 +202,11 @@ void FolderIndex::drainEvents() {
 
 void FolderIndex::apply(int watch, uint32_t mask, std::string_view name) {
   if (mask & IN_Q_OVERFLOW) {
-    for (auto& [identity, folder] : folders_) folder.stale = true;
+    // Events are lost, perhaps a folder's removal among them: every folder is forgotten with its
+    // watch, and learnt afresh (watched, then read) at its next lookup.
+    for (const auto& [watch, identity] : watched_) inotify_rm_watch(notifyFd_, watch);
+    folders_.clear();
+    watched_.clear();
     return;
   }
   auto watchedFolder = watched_.find(watch);

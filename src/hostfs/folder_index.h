@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,8 +19,8 @@ namespace ari2xls {
 /// A folder is known by its identity (device and inode), not by its path: a path that comes to
 /// name another folder finds no knowledge and is read afresh. The names of a known folder are
 /// kept exact by an inotify watch on that very folder, whose events are drained before the
-/// knowledge is used. Where the queue overflowed the folder is read again; where no watch can be
-/// set, every lookup reads the folder as it always did. A folder is read in full at its first
+/// knowledge is used. Where the queue overflowed every folder is learnt afresh; where no watch
+/// can be set, every lookup reads the folder in full. A folder is read in full at its first
 /// lookup and learnt at its second, so a run that looks up one name pays nothing for the watch.
 /// Memory: one node per entry of a learnt folder, holding its name.
 class FolderIndex {
@@ -31,12 +32,12 @@ class FolderIndex {
   FolderIndex(const FolderIndex&) = delete;
   FolderIndex& operator=(const FolderIndex&) = delete;
 
-  /// The name under which the entry `name` of the host directory `directory` is found, exactly as
-  /// a full read of the directory finds it: `name` itself when an entry has exactly these bytes,
-  /// else the first entry in byte order that differs from it only in ASCII letter case, else
-  /// `name` (the entry is missing, or the directory cannot be read, and the open that follows
-  /// says so).
-  std::string entryNameIn(const std::string& directory, const std::string& name);
+  /// The first entry in byte order of the directory `directory` (a host path below the directory
+  /// descriptor `root`, which may be AT_FDCWD; "" for `root` itself) that differs from `name`
+  /// only in ASCII letter case, or nullopt when there is none or the directory cannot be read:
+  /// exactly what a full read of the directory finds at this moment.
+  std::optional<std::string> caseVariantIn(int root, const std::string& directory,
+                                           const std::string& name);
 
   /// How many times a directory has been read in full, for tests and benchmarks.
   std::size_t fullReads() const { return fullReads_; }
@@ -68,21 +69,22 @@ class FolderIndex {
   };
   /// The names of a folder, those that differ only in letter case side by side.
   using Names = std::unordered_multiset<std::string, FoldedHash, FoldedEqual>;
-  /// A learnt folder: its watch and its names, or the need to read it again.
+  /// A learnt folder: its watch and its names.
   struct Folder {
     int watch = -1;
-    bool stale = false;
     Names names;
   };
 
-  /// The answer for `name` among `names`.
-  static std::string nameAmong(const Names& names, const std::string& name);
-  /// The answer for `name` from a full read of `directory`, as without an index.
-  std::string readAndFind(const std::string& directory, const std::string& name);
+  /// The first case variant of `name` among `names`.
+  static std::optional<std::string> variantAmong(const Names& names, const std::string& name);
+  /// The first case variant of `name` from a full read of the folder open as `fd`, which it
+  /// closes: the answer without an index.
+  std::optional<std::string> readAndFind(int fd, const std::string& name);
   /// Reads the folder open as `fd` into `names` and closes `fd`; false when it cannot be read.
   bool readInto(int fd, Names& names);
-  /// Learns the folder at `directory`: its entry, or nullptr where no watch can be set.
-  Folder* learn(const std::string& directory);
+  /// Sets a watch on the folder open as `fd` and gives it an entry, still empty: the entry, or
+  /// nullptr where no watch can be set.
+  Folder* learn(int fd);
   /// The inotify descriptor, opened at the first folder learnt; -1 when it cannot be had.
   int notifyDescriptor();
   /// Applies every queued event to the folders, so that what they hold is exact now.

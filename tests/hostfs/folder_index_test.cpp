@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "hostfs/entry_lookup.h"
+#include "hostfs/ascii_case.h"
 #include "hostfs/temp_directory.h"
 
 namespace ari2xls {
@@ -37,6 +37,39 @@ bool createFile(const std::string& path) {
   return fd >= 0 && close(fd) == 0;
 }
 
+// What a full read of the folder `directory` finds now: the first entry in byte order that
+// differs from `name` only in ASCII letter case.
+std::optional<std::string> freshLookup(const std::string& directory, const std::string& name,
+                                       bool codePage932 = false) {
+  std::optional<std::string> first;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    std::string candidate = entry.path().filename().string();
+    if (equalIgnoringAsciiCase(candidate, name, codePage932) && (!first || candidate < *first)) {
+      first = candidate;
+    }
+  }
+  // The directory iterator leaves out "." and "..", which a read of the folder holds.
+  if (name == "." || name == "..") return name;
+  return first;
+}
+
+// A descriptor of a directory, closed at the end of its scope.
+class DirectoryDescriptor {
+ public:
+  explicit DirectoryDescriptor(const std::string& path)
+      : fd_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~DirectoryDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  DirectoryDescriptor(const DirectoryDescriptor&) = delete;
+  DirectoryDescriptor& operator=(const DirectoryDescriptor&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 // Removes `path` and everything in it.
 bool removeTree(const std::string& path) {
   std::error_code error;
@@ -51,21 +84,22 @@ class FolderIndexTest : public ::testing::Test {
     dir.makeDirectories("other");
   }
 
-  // Looks up two missing names, so that the folder is learnt and watched from then on.
-  void learn(FolderIndex& index) {
-    index.entryNameIn(map(), "warm-1");
-    index.entryNameIn(map(), "warm-2");
+  // Looks up two missing names, so that map/ is learnt and watched from then on.
+  static void learn(FolderIndex& index, int root) {
+    index.caseVariantIn(root, "map", "warm-1");
+    index.caseVariantIn(root, "map", "warm-2");
     ASSERT_EQ(index.learntFolders(), 1u);
   }
 
-  // What a full read of the folder finds now, as without an index.
-  static std::string freshLookup(const std::string& directory, const std::string& name) {
-    return entryNameIn(directory, name, false);
+  // What the index finds for `name` in map/.
+  std::optional<std::string> lookUp(const std::string& name) {
+    return index.caseVariantIn(root.fd(), "map", name);
   }
 
   std::string map() const { return dir / "map"; }
 
   TempDirectory dir;
+  DirectoryDescriptor root{dir.path()};
   FolderIndex index{false};
 };
 
@@ -74,8 +108,12 @@ struct FolderChange {
   const char* what;
   std::vector<std::string> before;                      // files in map/ at the start
   std::function<bool(const std::string& root)> change;  // made by another process
-  std::string expected;                                 // the name "abc.ari" is found under
+  const char* expected;  // what "abc.ari" is found as, nullptr for nothing
 };
+
+std::optional<std::string> found(const char* name) {
+  return name != nullptr ? std::optional<std::string>(name) : std::nullopt;
+}
 
 TEST_F(FolderIndexTest, FindsWhatAFreshReadFindsAfterEachChangeByAnotherProcess) {
   const std::vector<FolderChange> changes = {
@@ -86,7 +124,7 @@ TEST_F(FolderIndexTest, FindsWhatAFreshReadFindsAfterEachChangeByAnotherProcess)
       {"removed",
        {"ABC.ARI"},
        [](const std::string& r) { return unlink((r + "/map/ABC.ARI").c_str()) == 0; },
-       "abc.ari"},
+       nullptr},
       {"renamed to another case",
        {"ABC.ARI"},
        [](const std::string& r) {
@@ -113,7 +151,7 @@ TEST_F(FolderIndexTest, FindsWhatAFreshReadFindsAfterEachChangeByAnotherProcess)
        [](const std::string& r) {
          return rename((r + "/map/ABC.ARI").c_str(), (r + "/other/ABC.ARI").c_str()) == 0;
        },
-       "abc.ari"},
+       nullptr},
       {"renamed over another variant",
        {"ABC.ARI", "Abc.ari"},
        [](const std::string& r) {
@@ -140,13 +178,13 @@ TEST_F(FolderIndexTest, FindsWhatAFreshReadFindsAfterEachChangeByAnotherProcess)
       {"the folder removed",
        {"ABC.ARI"},
        [](const std::string& r) { return removeTree(r + "/map"); },
-       "abc.ari"},
+       nullptr},
       {"the folder removed and made again",
        {"ABC.ARI"},
        [](const std::string& r) {
          return removeTree(r + "/map") && mkdir((r + "/map").c_str(), 0755) == 0;
        },
-       "abc.ari"},
+       nullptr},
   };
   for (const FolderChange& c : changes) {
     SCOPED_TRACE(c.what);
@@ -154,16 +192,16 @@ TEST_F(FolderIndexTest, FindsWhatAFreshReadFindsAfterEachChangeByAnotherProcess)
     root.makeDirectories("map");
     root.makeDirectories("other");
     for (const std::string& name : c.before) root.writeFile("map/" + name, "x");
+    DirectoryDescriptor rootFd(root.path());
     FolderIndex folders(false);
-    folders.entryNameIn(root / "map", "warm-1");
-    folders.entryNameIn(root / "map", "warm-2");
-    ASSERT_EQ(folders.learntFolders(), 1u);
-    ASSERT_EQ(folders.entryNameIn(root / "map", "abc.ari"), freshLookup(root / "map", "abc.ari"));
+    learn(folders, rootFd.fd());
+    ASSERT_EQ(folders.caseVariantIn(rootFd.fd(), "map", "abc.ari"),
+              freshLookup(root / "map", "abc.ari"));
 
     inAnotherProcess([&] { return c.change(root.path()); });
 
-    EXPECT_EQ(freshLookup(root / "map", "abc.ari"), c.expected);
-    EXPECT_EQ(folders.entryNameIn(root / "map", "abc.ari"), c.expected);
+    EXPECT_EQ(freshLookup(root / "map", "abc.ari"), found(c.expected));
+    EXPECT_EQ(folders.caseVariantIn(rootFd.fd(), "map", "abc.ari"), found(c.expected));
   }
 }
 
@@ -172,7 +210,7 @@ TEST_F(FolderIndexTest, StaysExactThroughARandomRunOfChangesByOtherProcesses) {
   // folder and to and from a sibling folder; after every change each spelling is looked up.
   const std::vector<std::string> spellings = {"abc.ari",   "ABC.ARI",   "Abc.ari",  "aBC.ARi",
                                               "s1ari.xls", "S1ARI.XLS", "S1ari.xls"};
-  learn(index);
+  learn(index, root.fd());
   std::mt19937 random(20240601);
   for (int step = 0; step < 150; ++step) {
     const std::string& a = spellings[random() % spellings.size()];
@@ -188,8 +226,7 @@ TEST_F(FolderIndexTest, StaysExactThroughARandomRunOfChangesByOtherProcesses) {
       return true;
     });
     for (const std::string& name : spellings) {
-      ASSERT_EQ(index.entryNameIn(map(), name), freshLookup(map(), name))
-          << "step " << step << ", " << name;
+      ASSERT_EQ(lookUp(name), freshLookup(map(), name)) << "step " << step << ", " << name;
     }
   }
   EXPECT_EQ(index.learntFolders(), 1u);
@@ -200,17 +237,17 @@ TEST_F(FolderIndexTest, ReadsALearntFolderOnlyOnceHoweverManyNamesAreLookedUp) {
   // As a batch of new tables does: a missing name looked up, then created.
   for (int i = 0; i < 200; ++i) {
     std::string table = "t" + std::to_string(i) + "ari.xls";
-    ASSERT_EQ(index.entryNameIn(map(), table), table);
+    ASSERT_EQ(lookUp(table), std::nullopt);
     ASSERT_TRUE(createFile(map() + "/" + table));
   }
-  EXPECT_EQ(index.entryNameIn(map(), "T7ARI.XLS"), "t7ari.xls");
+  EXPECT_EQ(lookUp("T7ARI.XLS"), "t7ari.xls");
   // One read at the first lookup, one when the folder is learnt at the second.
   EXPECT_EQ(index.fullReads(), 2u);
 }
 
 TEST_F(FolderIndexTest, OneLookupInAFolderSetsNoWatch) {
   dir.writeFile("map/ABC.ARI", "x");
-  EXPECT_EQ(index.entryNameIn(map(), "abc.ari"), "ABC.ARI");
+  EXPECT_EQ(lookUp("abc.ari"), "ABC.ARI");
   EXPECT_EQ(index.learntFolders(), 0u);
   EXPECT_EQ(index.fullReads(), 1u);
 }
@@ -219,7 +256,7 @@ TEST_F(FolderIndexTest, AnOverflowingEventQueueMakesTheFolderBeReadAgain) {
   long limit = 0;
   std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
   if (limit <= 0 || limit > 200000) GTEST_SKIP() << "the queue holds " << limit << " events";
-  learn(index);
+  learn(index, root.fd());
   std::size_t readsBefore = index.fullReads();
   // More events than the queue holds, then a file in another case whose event is lost with them.
   inAnotherProcess([&] {
@@ -229,11 +266,11 @@ TEST_F(FolderIndexTest, AnOverflowingEventQueueMakesTheFolderBeReadAgain) {
     }
     return createFile(map() + "/ABC.ARI");
   });
-  EXPECT_EQ(index.entryNameIn(map(), "abc.ari"), "ABC.ARI");
+  EXPECT_EQ(lookUp("abc.ari"), "ABC.ARI");
   EXPECT_EQ(index.fullReads(), readsBefore + 1);
   // Learnt again: the next change is known from its event.
   inAnotherProcess([&] { return unlink((map() + "/ABC.ARI").c_str()) == 0; });
-  EXPECT_EQ(index.entryNameIn(map(), "abc.ari"), "abc.ari");
+  EXPECT_EQ(lookUp("abc.ari"), std::nullopt);
   EXPECT_EQ(index.fullReads(), readsBefore + 1);
 }
 
@@ -249,9 +286,11 @@ TEST_F(FolderIndexTest, WithoutAWatchEveryLookupReadsTheFolder) {
     FolderIndex alone(false);
     if (setrlimit(RLIMIT_NOFILE, &one) != 0) _exit(10);
     for (int i = 0; i < 4; ++i) {
-      if (alone.entryNameIn(map(), "abc.ari") != freshLookup(map(), "abc.ari")) _exit(11);
+      if (alone.caseVariantIn(root.fd(), "map", "abc.ari") != freshLookup(map(), "abc.ari")) {
+        _exit(11);
+      }
       if (!createFile(map() + "/ABC" + std::to_string(i) + ".ARI")) _exit(12);
-      if (alone.entryNameIn(map(), "abc0.ari") != "ABC0.ARI") _exit(13);
+      if (alone.caseVariantIn(root.fd(), "map", "abc0.ari") != "ABC0.ARI") _exit(13);
     }
     _exit(alone.learntFolders() == 0 && alone.fullReads() == 8 ? 0 : 14);
   }
@@ -266,8 +305,8 @@ TEST_F(FolderIndexTest, KeepsCodePage932TrailBytesApartFromLetters) {
   dir.writeFile("map/\x83\x41.ari", "x");
   FolderIndex cp932(true);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(cp932.entryNameIn(map(), "\x83\x61.ari"), "\x83\x61.ari");
-    EXPECT_EQ(cp932.entryNameIn(map(), "\x83\x41.ARI"), "\x83\x41.ari");
+    EXPECT_EQ(cp932.caseVariantIn(root.fd(), "map", "\x83\x61.ari"), std::nullopt);
+    EXPECT_EQ(cp932.caseVariantIn(root.fd(), "map", "\x83\x41.ARI"), "\x83\x41.ari");
   }
   EXPECT_EQ(cp932.learntFolders(), 1u);
 }
