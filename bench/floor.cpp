@@ -1,20 +1,19 @@
-// The floor of the batch run: for each data set named on stdin, the system calls the converter
-// makes, in its order, with precomputed bytes and no parsing. What the converter spends beyond
-// this program is its own work: reading the values, reducing them, formatting the table.
+// The floor of the batch run: for each data set named on stdin, the files opened, read and
+// written as the converter does, with precomputed bytes and no parsing. What the converter
+// spends beyond this program is its own work: reading the values, reducing them, formatting the
+// table, and the host's rules (the lookup under another letter case, the sharing locks).
 //
-// Per data set (as `strace -f` shows the converter): the name prompt; the reading line, then
-// for the raw channel file an lstat of each path component, the open, an fstat, the sharing
-// lock, one read of up to 64 KiB and the close; the same for the companion file (created when
-// missing) and for the second reading; the header-words line; the table line, the lookup of the
-// table file (a scan of the directory when it does not exist yet), its open, fstat and lock, the
+// Per data set: the name prompt; the reading line, then for the raw channel file the open by its
+// exact name, an fstat (the converter refuses a directory), one read of up to 64 KiB and the
+// close; the same for the companion file (created when missing) and for the second reading; the
+// header-words line; the table line, the table file's open (created when missing) and fstat, the
 // first record, the cut, the other 32 records and the close; the continue prompt and the answer.
+// With ARI2XLS_FLOOR_LOCKS=1 each open also takes the converter's sharing lock.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -73,52 +72,40 @@ class LineSource {
   std::size_t limit_ = 0;
 };
 
-/// The converter's lookup of d:\data\map\<name>: an lstat of each component, and a scan of the
-/// directory for another spelling when the file does not exist.
-void lookUp(const std::string& root, const std::string& name) {
-  struct stat status;
-  ::lstat((root + "/data").c_str(), &status);
-  std::string map = root + "/data/map";
-  ::lstat(map.c_str(), &status);
-  if (::lstat((map + "/" + name).c_str(), &status) == 0 || errno != ENOENT) return;
-  if (DIR* directory = ::opendir(map.c_str())) {
-    while (::readdir(directory) != nullptr) {
-    }
-    ::closedir(directory);
-  }
-}
+/// Whether each open takes the sharing lock (ARI2XLS_FLOOR_LOCKS=1).
+bool takeLocks = false;
 
-/// Opens a file as the converter does: the open, an fstat, the lock of the whole file.
-int openShared(const std::string& path, int flags) {
+/// Opens a file by its exact name: the open, an fstat, and with takeLocks the lock of the whole
+/// file.
+int openFile(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) std::_Exit(1);
   struct stat status;
   ::fstat(fd, &status);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ::fcntl(fd, F_OFD_SETLK, &lock);
+  if (takeLocks) {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+  }
   return fd;
 }
 
-/// One reading of a data-set file: the lookup, the open, one read of a window, the close.
-void readFile(const std::string& root, const std::string& name, int flags, char* window) {
-  lookUp(root, name);
-  int fd = openShared(root + "/data/map/" + name, flags);
+/// One reading of a data-set file: the open, one read of a window, the close.
+void readFile(const std::string& map, const std::string& name, int flags, char* window) {
+  int fd = openFile(map + name, flags);
   if (::read(fd, window, kReadWindow) < 0) std::_Exit(1);
   ::close(fd);
 }
 
-/// The table file: the lookup, the open, the 33 records with the cut after the first, the close.
-void writeTable(const std::string& root, const std::string& name) {
-  lookUp(root, name);
-  int fd = openShared(root + "/data/map/" + name, O_CREAT);
+/// The table file: the open, the 33 records with the cut after the first, the close.
+void writeTable(const std::string& map, const std::string& name) {
+  int fd = openFile(map + name, O_CREAT);
+  off_t position = 0;
   for (std::string_view block : kBlockLines) {
     writeAll(fd, block);
-    if (block == kBlockLines[0]) {
-      off_t position = ::lseek(fd, 0, SEEK_CUR);
-      ::ftruncate(fd, position);
-    }
+    position += static_cast<off_t>(block.size());
+    if (block == kBlockLines[0]) ::ftruncate(fd, position);
     for (int row = 0; row < 10; ++row) writeAll(fd, kRow);
   }
   ::close(fd);
@@ -135,7 +122,7 @@ std::string dosName(const std::string& name, std::size_t width) {
 
 int convert() {
   const char* drive = std::getenv("ARI2XLS_DRIVE_D");
-  std::string root = drive != nullptr ? drive : ".";
+  const std::string map = std::string(drive != nullptr ? drive : ".") + "/data/map/";
   static char window[kReadWindow];
 
   // The console's texts, precomputed: the loop below only makes the system calls.
@@ -156,15 +143,15 @@ int convert() {
     const std::string xls = base + "ari.xls";
 
     writeAll(STDOUT_FILENO, " reading a file    :" + dosName(ari, 33) + "\n");
-    readFile(root, ari, 0, window);
+    readFile(map, ari, 0, window);
     writeAll(STDOUT_FILENO, " reading a file    :" + dosName(se, 32) + "\n");
-    readFile(root, se, O_CREAT, window);
+    readFile(map, se, O_CREAT, window);
     writeAll(STDOUT_FILENO, " reading a file" + dosName(ari, 33) + "\n");
-    readFile(root, ari, 0, window);
+    readFile(map, ari, 0, window);
     writeAll(STDOUT_FILENO, kHeaderWords);
 
     writeAll(STDOUT_FILENO, writingFile + dosName(xls, 33) + "\n");
-    writeTable(root, xls);
+    writeTable(map, xls);
 
     writeAll(STDOUT_FILENO, continuePrompt);
     if (!input.next(answer) || answer.empty() || answer[0] == '0') break;
@@ -179,6 +166,8 @@ int convert() {
 // converter, whose console keeps the main thread: in a process of two threads every read and
 // write costs the kernel more (shared file table, position locks), whatever the work.
 int main() {
+  const char* locks = std::getenv("ARI2XLS_FLOOR_LOCKS");
+  takeLocks = locks != nullptr && std::string_view(locks) == "1";
   const char* threads = std::getenv("ARI2XLS_FLOOR_THREADS");
   if (threads == nullptr || std::string_view(threads) != "2") return convert();
   int status = 0;
