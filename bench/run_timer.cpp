@@ -1,12 +1,14 @@
 // Times whole runs of a program: ari2xls_run_timer RUNS STDIN STDOUT STDERR PROGRAM [ARG...]
 // starts PROGRAM RUNS times, one after the other, with its standard streams opened on the three
 // files and the environment inherited, and prints the fastest and the median wall time of a run
-// in nanoseconds and the exit status the runs ended with: "MIN MEDIAN STATUS". Each run is
+// in nanoseconds, the exit status the runs ended with and the largest peak resident set of a run
+// in KiB: "MIN MEDIAN STATUS MAXRSS". Each run is
 // measured from the spawn to its end, so a process's start-up and exit count, as they do for a
 // script that calls it.
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,10 +28,12 @@ namespace {
   std::exit(2);
 }
 
-/// One run: the wall time in nanoseconds and the exit status, or -1 when it died of a signal.
+/// One run: the wall time in nanoseconds, the exit status (-1 when it died of a signal) and the
+/// peak resident set in KiB.
 struct Run {
   long long nanoseconds;
   int status;
+  long maxRssKib;
 };
 
 /// Starts `argv` with its streams on the three files and waits for its end.
@@ -50,11 +54,12 @@ Run runOnce(char** argv, const char* in, const char* out, const char* err) {
     std::exit(1);
   }
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0) {
+  rusage usage{};
+  while (wait4(pid, &wstatus, 0, &usage) < 0) {
   }
   auto end = std::chrono::steady_clock::now();
   return {std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count(),
-          WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1};
+          WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, usage.ru_maxrss};
 }
 
 }  // namespace
@@ -65,6 +70,7 @@ int main(int argc, char** argv) {
   if (runs < 1) usage();
   std::vector<long long> times;
   int status = 0;
+  long maxRssKib = 0;
   for (int i = 0; i < runs; ++i) {
     Run run = runOnce(argv + 5, argv[2], argv[3], argv[4]);
     if (i > 0 && run.status != status) {
@@ -74,8 +80,9 @@ int main(int argc, char** argv) {
     }
     status = run.status;
     times.push_back(run.nanoseconds);
+    maxRssKib = std::max(maxRssKib, run.maxRssKib);
   }
   std::sort(times.begin(), times.end());
-  std::printf("%lld %lld %d\n", times.front(), times[times.size() / 2], status);
+  std::printf("%lld %lld %d %ld\n", times.front(), times[times.size() / 2], status, maxRssKib);
   return 0;
 }

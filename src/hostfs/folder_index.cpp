@@ -69,14 +69,18 @@ FolderIndex::~FolderIndex() {
 }
 
 std::optional<std::string> FolderIndex::caseVariantIn(int root, const std::string& directory,
-                                                      const std::string& name) {
+                                                      const std::string& name,
+                                                      const struct stat* directoryStatus) {
   const char* path = directory.empty() ? "." : directory.c_str();
   // Which folder the path names now; then every change queued until this moment is applied.
   // A folder removed before the stat has its removal queued, so an inode number used again is
   // never taken for the folder that had it.
   struct stat status;
-  if (fstatat(root, path, &status, 0) != 0) return std::nullopt;
-  Identity identity{status.st_dev, status.st_ino};
+  if (directoryStatus == nullptr) {
+    if (fstatat(root, path, &status, 0) != 0) return std::nullopt;
+    directoryStatus = &status;
+  }
+  Identity identity{directoryStatus->st_dev, directoryStatus->st_ino};
   drainEvents();
   if (auto known = folders_.find(identity); known != folders_.end()) {
     return variantAmong(known->second.names, name);

@@ -1,6 +1,7 @@
 #ifndef ARI2XLS_HOSTFS_FOLDER_INDEX_H_
 #define ARI2XLS_HOSTFS_FOLDER_INDEX_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -35,9 +36,11 @@ class FolderIndex {
   /// The first entry in byte order of the directory `directory` (a host path below the directory
   /// descriptor `root`, which may be AT_FDCWD; "" for `root` itself) that differs from `name`
   /// only in ASCII letter case, or nullopt when there is none or the directory cannot be read:
-  /// exactly what a full read of the directory finds at this moment.
+  /// exactly what a full read of the directory finds at this moment. `directoryStatus`, where
+  /// given, is what a stat of the directory (following links) has just said.
   std::optional<std::string> caseVariantIn(int root, const std::string& directory,
-                                           const std::string& name);
+                                           const std::string& name,
+                                           const struct stat* directoryStatus = nullptr);
 
   /// How many times a directory has been read in full, for tests and benchmarks.
   std::size_t fullReads() const { return fullReads_; }
