@@ -1,22 +1,12 @@
 #include "hostfs/entry_lookup.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <memory>
-#include <string_view>
-
-#include "hostfs/ascii_case.h"
 
 namespace ari2xls {
 namespace {
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { closedir(directory); }
-};
 
 // `directory`/`name`, or `name` alone in the root.
 std::string childPath(const std::string& directory, const std::string& name) {
@@ -39,50 +29,32 @@ std::string joinComponents(const std::vector<std::string>& components) {
   return path;
 }
 
-std::optional<std::string> caseVariantIn(int root, const std::string& directory,
-                                         const std::string& name, bool codePage932) {
-  int fd =
-      openat(root, directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::unique_ptr<DIR, DirectoryCloser> entries(fdopendir(fd));
-  if (!entries) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::optional<std::string> first;
-  while (const dirent* entry = readdir(entries.get())) {
-    std::string_view candidate(entry->d_name);
-    // std::string compares bytes as unsigned char: this is byte order.
-    if (equalIgnoringAsciiCase(candidate, name, codePage932) && (!first || candidate < *first)) {
-      first = std::string(candidate);
-    }
-  }
-  return first;
-}
-
 std::string pathIgnoringCase(int root, const std::vector<std::string>& components,
-                             bool codePage932) {
+                             FolderIndex& folders) {
   if (components.empty()) return ".";
   // Where the exact parent resolves, each of its components exists exactly, and only the last
   // one can be missing: the common case of a file about to be created.
   std::size_t first = 0;
   std::string directory;
+  struct stat status;
+  const struct stat* directoryStatus = nullptr;
   if (components.size() > 1) {
     std::vector<std::string> parent(components.begin(), components.end() - 1);
     std::string parentPath = joinComponents(parent);
-    struct stat status;
     if (fstatat(root, parentPath.c_str(), &status, 0) == 0) {
       first = parent.size();
       directory = std::move(parentPath);
+      directoryStatus = &status;
     }
   }
   for (std::size_t i = first; i < components.size(); ++i) {
     const std::string& name = components[i];
     std::string found = name;
     if (!entryExists(root, childPath(directory, name))) {
-      found = caseVariantIn(root, directory, name, codePage932).value_or(name);
+      found = folders.caseVariantIn(root, directory, name, directoryStatus).value_or(name);
     }
     directory = childPath(directory, found);
+    directoryStatus = nullptr;
   }
   return directory;
 }

@@ -55,7 +55,11 @@ int clearNonBlocking(int fd) {
 
 PosixFileSystem::PosixFileSystem(DriveMap drives, std::string_view hostCodeset,
                                  BeneathResolution resolution)
-    : roots_(std::move(drives)), charset_(hostCodeset), resolution_(resolution) {}
+    : roots_(std::move(drives)),
+      charset_(hostCodeset),
+      resolution_(resolution),
+      // Names that pass unchanged are code page 932 bytes on the host too.
+      folders_(charset_.passesUnchanged()) {}
 
 std::string PosixFileSystem::fullPathName(std::string_view name) { return dosFullPathName(name); }
 
@@ -91,8 +95,7 @@ int PosixFileSystem::statFindingCase(HostName& name, struct stat& status) {
   // The exact name is tried first: in the common case it is there and no directory is read.
   if (fstatat(name.root, name.path.c_str(), &status, 0) == 0) return 0;
   if (errno != ENOENT) return errno;
-  // Names that pass unchanged are code page 932 bytes on the host too.
-  std::string found = pathIgnoringCase(name.root, name.components, charset_.passesUnchanged());
+  std::string found = pathIgnoringCase(name.root, name.components, folders_);
   if (name.endsWithSeparator && !name.components.empty()) found += '/';
   if (found == name.path) return ENOENT;
   name.path = std::move(found);

@@ -13,6 +13,7 @@
 
 #include "hostfs/beneath_open.h"
 #include "hostfs/drive_map.h"
+#include "hostfs/folder_index.h"
 #include "hostfs/host_file_system.h"
 #include "hostfs/name_charset.h"
 #include "hostfs/resolution_roots.h"
@@ -114,6 +115,8 @@ class PosixFileSystem : public HostFileSystem {
   ResolutionRoots roots_;
   NameCharset charset_;
   BeneathResolution resolution_;
+  /// What is known of the folders names were looked up in under another letter case.
+  FolderIndex folders_;
   /// Guards the two lists: closing all units may come from the console's thread.
   mutable std::mutex mutex_;
   std::vector<OpenFile> openFiles_;
