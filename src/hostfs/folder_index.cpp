@@ -22,6 +22,10 @@ namespace {
 constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
+// A folder whose entries take this many bytes (about a thousand names) is learnt at its first
+// lookup.
+constexpr off_t kLargeFolderBytes = 32 * 1024;
+
 // One read takes this many bytes of events; a read that leaves room for the longest event has
 // emptied the queue.
 constexpr std::size_t kEventBuffer = 16 * 1024;
@@ -54,14 +58,6 @@ std::size_t FolderIndex::IdentityHash::operator()(const Identity& id) const {
                                static_cast<uint64_t>(id.device));
 }
 
-std::size_t FolderIndex::FoldedHash::operator()(std::string_view name) const {
-  return hashIgnoringAsciiCase(name, codePage932);
-}
-
-bool FolderIndex::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
-  return equalIgnoringAsciiCase(a, b, codePage932);
-}
-
 FolderIndex::FolderIndex(bool codePage932) : codePage932_(codePage932) {}
 
 FolderIndex::~FolderIndex() {
@@ -83,31 +79,24 @@ std::optional<std::string> FolderIndex::caseVariantIn(int root, const std::strin
   Identity identity{directoryStatus->st_dev, directoryStatus->st_ino};
   drainEvents();
   if (auto known = folders_.find(identity); known != folders_.end()) {
-    return variantAmong(known->second.names, name);
+    return known->second.names.firstVariantOf(name);
   }
   int fd = openDirectory(root, path);
   if (fd < 0) return std::nullopt;
-  if (readOnce_.insert(identity).second) return readAndFind(fd, name);
-  // A folder looked up a second time is learnt, where a watch can be set on it.
+  // A small folder is learnt at its second lookup; a large one at once, since reading it twice
+  // would cost more than learning it.
+  bool large = directoryStatus->st_size >= kLargeFolderBytes;
+  if (readOnce_.insert(identity).second && !large) return readAndFind(fd, name);
   Folder* folder = learn(fd);
   if (folder == nullptr) return readAndFind(fd, name);
   if (!readInto(fd, folder->names)) {
+    // Unreadable after all, or too large to hold: read as without an index.
     inotify_rm_watch(notifyFd_, folder->watch);
     forget(folder->watch);
-    return std::nullopt;
+    fd = openDirectory(root, path);
+    return fd >= 0 ? readAndFind(fd, name) : std::nullopt;
   }
-  return variantAmong(folder->names, name);
-}
-
-std::optional<std::string> FolderIndex::variantAmong(const Names& names, const std::string& name) {
-  auto [it, end] = names.equal_range(name);
-  const std::string* first = nullptr;
-  for (; it != end; ++it) {
-    // std::string compares bytes as unsigned char: this is byte order.
-    if (first == nullptr || *it < *first) first = &*it;
-  }
-  if (first == nullptr) return std::nullopt;
-  return *first;
+  return folder->names.firstVariantOf(name);
 }
 
 std::optional<std::string> FolderIndex::readAndFind(int fd, const std::string& name) {
@@ -128,7 +117,7 @@ std::optional<std::string> FolderIndex::readAndFind(int fd, const std::string& n
   return first;
 }
 
-bool FolderIndex::readInto(int fd, Names& names) {
+bool FolderIndex::readInto(int fd, FoldedNameSet& names) {
   DIR* entries = fdopendir(fd);
   if (entries == nullptr) {
     ::close(fd);
@@ -136,9 +125,10 @@ bool FolderIndex::readInto(int fd, Names& names) {
   }
   ++fullReads_;
   names.clear();
-  while (const dirent* entry = readdir(entries)) names.emplace(entry->d_name);
+  bool held = true;
+  while (const dirent* entry = readdir(entries)) held = held && names.insert(entry->d_name);
   closedir(entries);
-  return true;
+  return held;
 }
 
 FolderIndex::Folder* FolderIndex::learn(int fd) {
@@ -158,10 +148,7 @@ FolderIndex::Folder* FolderIndex::learn(int fd) {
   }
   watched_[watch] = identity;
   Folder& folder =
-      folders_
-          .try_emplace(identity,
-                       Folder{watch, Names(0, FoldedHash{codePage932_}, FoldedEqual{codePage932_})})
-          .first->second;
+      folders_.try_emplace(identity, Folder{watch, FoldedNameSet(codePage932_)}).first->second;
   folder.watch = watch;
   return &folder;
 }
@@ -220,22 +207,15 @@ void FolderIndex::apply(int watch, uint32_t mask, std::string_view name) {
     forget(watch);
     return;
   }
-  Folder& folder = folders_.at(watchedFolder->second);
-  Names& names = folder.names;
+  FoldedNameSet& names = folders_.at(watchedFolder->second).names;
   if (mask & (IN_CREATE | IN_MOVED_TO)) {
-    // A name that is there already (a rename over it) stays once.
-    auto [it, end] = names.equal_range(name);
-    for (; it != end && *it != name; ++it) {
+    // A folder whose names no longer fit is read in full at each lookup from now on.
+    if (!names.insert(name)) {
+      inotify_rm_watch(notifyFd_, watch);
+      forget(watch);
     }
-    if (it == end) names.emplace(name);
   } else if (mask & (IN_DELETE | IN_MOVED_FROM)) {
-    auto [it, end] = names.equal_range(name);
-    for (; it != end; ++it) {
-      if (*it == name) {
-        names.erase(it);
-        break;
-      }
-    }
+    names.erase(name);
   }
   // IN_DELETE_SELF is followed by IN_IGNORED; a folder moved elsewhere keeps its names, and its
   // old path, naming another folder or none, finds it no more.

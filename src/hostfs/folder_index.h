@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "hostfs/folded_name_set.h"
+
 namespace ari2xls {
 
 /// What the converter has learnt of the host folders it looked names up in, so that finding a
@@ -21,9 +23,10 @@ namespace ari2xls {
 /// name another folder finds no knowledge and is read afresh. The names of a known folder are
 /// kept exact by an inotify watch on that very folder, whose events are drained before the
 /// knowledge is used. Where the queue overflowed every folder is learnt afresh; where no watch
-/// can be set, every lookup reads the folder in full. A folder is read in full at its first
-/// lookup and learnt at its second, so a run that looks up one name pays nothing for the watch.
-/// Memory: one node per entry of a learnt folder, holding its name.
+/// can be set, every lookup reads the folder in full. A small folder is read in full at its first
+/// lookup and learnt at its second, so a run that looks up one name pays nothing for the watch;
+/// a large one is learnt at once, which saves a read. Memory: a learnt folder's names and about
+/// a dozen bytes an entry (FoldedNameSet).
 class FolderIndex {
  public:
   /// An index whose host names are code page 932 bytes where `codePage932` (their trail bytes
@@ -58,33 +61,18 @@ class FolderIndex {
   struct IdentityHash {
     std::size_t operator()(const Identity& id) const;
   };
-  /// Hashes a name as its ASCII letters folded to one case.
-  struct FoldedHash {
-    using is_transparent = void;
-    bool codePage932;
-    std::size_t operator()(std::string_view name) const;
-  };
-  /// Whether two names differ only in the case of ASCII letters.
-  struct FoldedEqual {
-    using is_transparent = void;
-    bool codePage932;
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
-  /// The names of a folder, those that differ only in letter case side by side.
-  using Names = std::unordered_multiset<std::string, FoldedHash, FoldedEqual>;
   /// A learnt folder: its watch and its names.
   struct Folder {
     int watch = -1;
-    Names names;
+    FoldedNameSet names;
   };
 
-  /// The first case variant of `name` among `names`.
-  static std::optional<std::string> variantAmong(const Names& names, const std::string& name);
   /// The first case variant of `name` from a full read of the folder open as `fd`, which it
   /// closes: the answer without an index.
   std::optional<std::string> readAndFind(int fd, const std::string& name);
-  /// Reads the folder open as `fd` into `names` and closes `fd`; false when it cannot be read.
-  bool readInto(int fd, Names& names);
+  /// Reads the folder open as `fd` into `names` and closes `fd`; false when it cannot be read
+  /// or held.
+  bool readInto(int fd, FoldedNameSet& names);
   /// Sets a watch on the folder open as `fd` and gives it an entry, still empty: the entry, or
   /// nullptr where no watch can be set.
   Folder* learn(int fd);

@@ -245,6 +245,18 @@ TEST_F(FolderIndexTest, ReadsALearntFolderOnlyOnceHoweverManyNamesAreLookedUp) {
   EXPECT_EQ(index.fullReads(), 2u);
 }
 
+TEST_F(FolderIndexTest, LearnsALargeFolderAtItsFirstLookup) {
+  for (int i = 0; i < 5000; ++i) dir.writeFile("map/old" + std::to_string(i) + ".ari", "");
+  for (int i = 0; i < 50; ++i) {
+    std::string table = "t" + std::to_string(i) + "ari.xls";
+    ASSERT_EQ(lookUp(table), std::nullopt);
+    ASSERT_TRUE(createFile(map() + "/" + table));
+  }
+  EXPECT_EQ(lookUp("OLD4999.ARI"), "old4999.ari");
+  EXPECT_EQ(index.learntFolders(), 1u);
+  EXPECT_EQ(index.fullReads(), 1u);
+}
+
 TEST_F(FolderIndexTest, OneLookupInAFolderSetsNoWatch) {
   dir.writeFile("map/ABC.ARI", "x");
   EXPECT_EQ(lookUp("abc.ari"), "ABC.ARI");
@@ -275,6 +287,9 @@ TEST_F(FolderIndexTest, AnOverflowingEventQueueMakesTheFolderBeReadAgain) {
 }
 
 TEST_F(FolderIndexTest, WithoutAWatchEveryLookupReadsTheFolder) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own to check calls";
+#endif
   // In a child process that has one descriptor left: the folder opens, the inotify instance
   // does not, so nothing is learnt and each lookup reads the folder as it always did.
   pid_t pid = fork();
