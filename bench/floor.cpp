@@ -105,7 +105,7 @@ void writeTable(const std::string& map, const std::string& name) {
   for (std::string_view block : kBlockLines) {
     writeAll(fd, block);
     position += static_cast<off_t>(block.size());
-    if (block == kBlockLines[0]) ::ftruncate(fd, position);
+    if (block == kBlockLines[0] && ::ftruncate(fd, position) != 0) std::_Exit(1);
     for (int row = 0; row < 10; ++row) writeAll(fd, kRow);
   }
   ::close(fd);
