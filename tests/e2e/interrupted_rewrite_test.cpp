@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include <chrono>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
@@ -30,9 +29,8 @@ constexpr int kMaxDelayMicroseconds = 30000;
 
 /// The base name of data set `i`.
 std::string baseName(int i) {
-  char name[8];
-  std::snprintf(name, sizeof name, "s%03d", i);
-  return name;
+  std::string number = std::to_string(i);
+  return "s" + std::string(number.size() < 3 ? 3 - number.size() : 0, '0') + number;
 }
 
 /// What table file `base` holds before the run: longer than a table, so that a rewrite that was
