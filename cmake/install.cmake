@@ -78,6 +78,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/window_install.cmake)
+
 # `cpack --config CPackSourceConfig.cmake` packs the sources without build trees or VCS data.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ari2xls-${PROJECT_VERSION})

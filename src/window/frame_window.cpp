@@ -37,7 +37,7 @@ FrameWindow::FrameWindow(const QString& title, const QString& statusWord) {
   statusBar()->addWidget(pending_, 1);
   statusBar()->addPermanentWidget(folder_);
   statusBar()->addPermanentWidget(statusWord_);
-  resize(760, 560);
+  resize(820, 700);
 }
 
 DialogueView& FrameWindow::dialogue() {
