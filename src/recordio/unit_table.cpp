@@ -32,51 +32,72 @@ FileUnit& UnitTable::unit(int number) {
 
 void UnitTable::openUnit(int number, std::string_view name, OpenStatus status) {
   FileUnit& u = unit(number);
-  std::unique_lock<std::mutex> lock(mutex_);
-  // Not even created empty once the console has closed: a missing file stays missing.
-  if (closing_) waitForTheEnd(lock);
-  programThread_ = std::this_thread::get_id();
+  std::unique_lock<std::timed_mutex> lock(mutex_);
   closeLocked(u);
-  u.open(name, status);
-  // An open with status unknown may have created the file empty: from here on it is as good as
-  // being rewritten, so that a console that closes now lets the data set's step complete it
-  // rather than leave an empty new table behind.
-  if (status == OpenStatus::kUnknown) rewriting_ = &u;
+  {
+    std::unique_lock<std::mutex> state(stateMutex_);
+    // Not even created empty once the console has closed: a missing file stays missing.
+    if (closing_) {
+      lock.unlock();
+      waitForTheEnd(state);
+    }
+    programThread_ = std::this_thread::get_id();
+    // An open with status unknown may create the file empty: from here on it is as good as
+    // being rewritten, so that a console that closes now lets the data set's step complete it
+    // rather than leave an empty new table behind.
+    if (status == OpenStatus::kUnknown) rewriting_ = &u;
+  }
+  try {
+    u.open(name, status);
+  } catch (...) {
+    finishRewrite(u);
+    throw;
+  }
 }
 
 void UnitTable::closeUnit(int number) {
   FileUnit& u = unit(number);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::timed_mutex> lock(mutex_);
   closeLocked(u);
 }
 
 void UnitTable::closeAllUnits() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  // Without a file ever connected, no file can be being rewritten.
-  if (programThread_ != std::thread::id() && programThread_ != std::this_thread::get_id()) {
-    closing_ = true;
-    rewriteEnded_.wait_for(lock, kRewriteCompletionLimit, [this] { return rewriting_ == nullptr; });
+  // Closing never waits longer than the limit: neither for a rewrite nor for an open or a close
+  // stuck in the file system. Units that cannot be reached by then are left to the end of the
+  // process; everything written has been handed to the system already.
+  const auto deadline = std::chrono::steady_clock::now() + kRewriteCompletionLimit;
+  {
+    std::unique_lock<std::mutex> state(stateMutex_);
+    // Without a file ever connected, no file can be being rewritten.
+    if (programThread_ != std::thread::id() && programThread_ != std::this_thread::get_id()) {
+      closing_ = true;
+      rewriteEnded_.wait_until(state, deadline, [this] { return rewriting_ == nullptr; });
+    }
   }
+  std::unique_lock<std::timed_mutex> lock(mutex_, deadline);
+  if (!lock.owns_lock()) return;
   for (FileUnit* u : {&rawChannel_, &companion_, &table_, &consoleInput_, &consoleOutput_}) {
     if (u->connected() && !u->held()) closeLocked(*u);
   }
 }
 
 void UnitTable::startDataSet() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::timed_mutex> lock(mutex_);
   files_.startDataSet();
 }
 
 void UnitTable::beginRewrite(FileUnit& unit) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> state(stateMutex_);
   // A rewrite that began with its open is the one a closing console waits for.
-  if (closing_ && rewriting_ != &unit) waitForTheEnd(lock);
+  if (closing_ && rewriting_ != &unit) waitForTheEnd(state);
   rewriting_ = &unit;
 }
 
-void UnitTable::endRewrite(FileUnit& unit) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (rewriting_ != &unit) return;
+void UnitTable::endRewrite(FileUnit& unit) { finishRewrite(unit); }
+
+void UnitTable::finishRewrite(FileUnit& u) {
+  std::lock_guard<std::mutex> state(stateMutex_);
+  if (rewriting_ != &u) return;
   rewriting_ = nullptr;
   rewriteEnded_.notify_all();
 }
@@ -86,17 +107,13 @@ void UnitTable::closeLocked(FileUnit& u) {
   struct EndRewrite {
     UnitTable& table;
     FileUnit& unit;
-    ~EndRewrite() {
-      if (table.rewriting_ != &unit) return;
-      table.rewriting_ = nullptr;
-      table.rewriteEnded_.notify_all();
-    }
+    ~EndRewrite() { table.finishRewrite(unit); }
   } endRewrite{*this, u};
   u.close();
 }
 
-void UnitTable::waitForTheEnd(std::unique_lock<std::mutex>& lock) {
-  for (;;) rewriteEnded_.wait(lock);
+void UnitTable::waitForTheEnd(std::unique_lock<std::mutex>& state) {
+  for (;;) rewriteEnded_.wait(state);
 }
 
 }  // namespace ari2xls

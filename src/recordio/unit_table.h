@@ -44,8 +44,8 @@ class UnitTable {
   void closeUnit(int number);
   /// Disconnects every connected unit that no statement holds. Called from another thread than
   /// the program's (a console that closes), it first waits until a file being rewritten is
-  /// complete and closed (at most kRewriteCompletionLimit), and from then on the program
-  /// connects and rewrites no file any more.
+  /// complete and closed, and from then on the program connects and rewrites no file any more.
+  /// It never takes longer than kRewriteCompletionLimit, whatever the file system does.
   void closeAllUnits();
   /// Tells the file system that a new data set starts, so that the files the last one read
   /// are no longer kept from being written.
@@ -65,11 +65,17 @@ class UnitTable {
  private:
   /// Disconnects `u`, ending its rewrite; mutex_ is held.
   void closeLocked(FileUnit& u);
+  /// Ends the rewrite of `u`, if it is the one being rewritten.
+  void finishRewrite(FileUnit& u);
   /// Blocks the program's thread for good once a console has closed the units.
-  [[noreturn]] void waitForTheEnd(std::unique_lock<std::mutex>& lock);
+  [[noreturn]] void waitForTheEnd(std::unique_lock<std::mutex>& state);
 
   HostFileSystem& files_;
-  std::mutex mutex_;
+  // Serialises connecting, disconnecting and holding; held during the file system's calls, so a
+  // closing console only tries it for a while.
+  std::timed_mutex mutex_;
+  // Guards the rewrite state below; never held during a call of the file system.
+  std::mutex stateMutex_;
   std::condition_variable rewriteEnded_;
   FileUnit* rewriting_ = nullptr;  // the unit whose file is being rewritten, if any
   std::thread::id programThread_;  // the thread that connects files, once it has

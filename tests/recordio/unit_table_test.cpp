@@ -61,6 +61,38 @@ TEST_F(UnitTableTest, AClosingNeverWaitsForeverForAStuckRewrite) {
   EXPECT_EQ(files.openCount, 0) << "the unit no statement holds is closed";
 }
 
+// A file system whose close of a file does not come back until the test lets it.
+class StuckCloseFileSystem : public MemoryFileSystem {
+ public:
+  uint32_t close(int handle) override {
+    release.wait();
+    return MemoryFileSystem::close(handle);
+  }
+  std::shared_future<void> release;
+};
+
+TEST(UnitTableStuckTest, AClosingNeverWaitsForeverForACloseStuckInTheFileSystem) {
+  StuckCloseFileSystem files;
+  std::promise<void> release;
+  files.release = release.get_future().share();
+  FakeConsole console;
+  UnitTable units{files, console};
+  units.openUnit(kTableUnit, kTable, OpenStatus::kUnknown);
+  units.unit(kTableUnit).writeRecord("first");
+  // The program's close of the table file hangs in the file system.
+  std::thread program([&] { units.closeUnit(kTableUnit); });
+  std::promise<void> done;
+  std::future<void> closed = done.get_future();
+  std::thread console_([&] {
+    units.closeAllUnits();
+    done.set_value();
+  });
+  EXPECT_EQ(closed.wait_for(kRewriteCompletionLimit + 10s), std::future_status::ready);
+  release.set_value();
+  program.join();
+  console_.join();
+}
+
 TEST_F(UnitTableTest, TheProgramsOwnClosingDoesNotWait) {
   // The end of the run closes all units on the program's thread, also in the middle of a file.
   units.closeAllUnits();
