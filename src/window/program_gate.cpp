@@ -18,12 +18,12 @@ void ProgramGate::stop() {
   notifyAll([this] { stopped_ = true; });
 }
 
-void ProgramGate::enterOperation() {
+void ProgramGate::enterConsoleOperation() {
   std::unique_lock<std::mutex> lock(mutex_);
   waitWhile(lock, [this] { return paused_ || closing_; });
 }
 
-void ProgramGate::enterFileWork() {
+void ProgramGate::enterFileOperation() {
   std::unique_lock<std::mutex> lock(mutex_);
   waitWhile(lock, [this] { return paused_ && !closing_; });
 }

@@ -12,8 +12,9 @@ namespace ari2xls {
 struct ProgramStopped {};
 
 /// Where the program's thread may go on: the window's Pause holds it at its next console or file
-/// operation, Resume lets it go. Once the window closes, a table file being written is completed
-/// (file work passes, even paused) while console operations and new opens wait for good.
+/// operation, Resume lets it go. Once the window closes, file operations pass, even paused, so
+/// that a table file being written is completed (the unit table connects no new file after the
+/// close), while console operations wait for good.
 ///
 /// Every wait of the program's thread on the window goes through here, so that stop() can end
 /// them all.
@@ -23,15 +24,15 @@ class ProgramGate {
   void pause();
   /// Lets a paused program go on (the window's thread).
   void resume();
-  /// From now on only work on files already open passes; everything else waits until stop().
+  /// From now on file operations pass and console operations wait until stop().
   void beginClose();
   /// Ends every wait, present and future, with ProgramStopped.
   void stop();
 
-  /// Before a console operation or the opening of a file (the program's thread).
-  void enterOperation();
-  /// Before a read, write, cut or close of an open file (the program's thread).
-  void enterFileWork();
+  /// Before a console operation (the program's thread).
+  void enterConsoleOperation();
+  /// Before a file operation (the program's thread).
+  void enterFileOperation();
   /// Waits until `done` holds (checked under the gate's lock), or throws ProgramStopped. Others
   /// make `done` true under notifyAll().
   void waitUntil(const std::function<bool()>& done);

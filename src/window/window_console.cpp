@@ -113,7 +113,7 @@ void WindowConsole::waitForever() {
 }
 
 uint32_t WindowConsole::writeLine(std::string_view line) {
-  gate_.enterOperation();
+  gate_.enterConsoleOperation();
   QString text = charset_.toDisplay(line);
   ask([this, text](const std::shared_ptr<Reply>& reply) {
     window_->dialogue().appendOutputLine(text);
@@ -123,7 +123,7 @@ uint32_t WindowConsole::writeLine(std::string_view line) {
 }
 
 ReadLineStatus WindowConsole::readLine(std::string& line, uint32_t*) {
-  gate_.enterOperation();
+  gate_.enterConsoleOperation();
   ask([this](const std::shared_ptr<Reply>& reply) {
     window_->dialogue();
     bool waiting = false;
@@ -200,7 +200,7 @@ void WindowConsole::showBox(const QString& caption, const QString& text, bool qu
 }
 
 void WindowConsole::showMessageBox(std::string_view caption, std::string_view text) {
-  gate_.enterOperation();
+  gate_.enterConsoleOperation();
   QString shownCaption = charset_.toDisplay(caption);
   QString shownText = boxText(charset_.toDisplay(text));
   ask([=, this](const std::shared_ptr<Reply>& reply) {
@@ -209,7 +209,7 @@ void WindowConsole::showMessageBox(std::string_view caption, std::string_view te
 }
 
 void WindowConsole::showHostPath(std::string_view fileName, std::string_view hostPath) {
-  gate_.enterOperation();
+  gate_.enterConsoleOperation();
   // Shown in the status bar, beside the question that follows: the diagnostic names the DOS
   // name, the user looks for the file by this one.
   QString text =
@@ -219,7 +219,7 @@ void WindowConsole::showHostPath(std::string_view fileName, std::string_view hos
 }
 
 bool WindowConsole::askYesNo(std::string_view caption, std::string_view text) {
-  gate_.enterOperation();
+  gate_.enterConsoleOperation();
   QString shownCaption = charset_.toDisplay(caption);
   QString shownText = boxText(charset_.toDisplay(text));
   return ask([=, this](const std::shared_ptr<Reply>& reply) {
@@ -228,7 +228,7 @@ bool WindowConsole::askYesNo(std::string_view caption, std::string_view text) {
 }
 
 void WindowConsole::setStatusWord(std::string_view word) {
-  gate_.enterOperation();
+  gate_.enterConsoleOperation();
   bool finished = word == setup_.finishedWord;
   QString shown = charset_.toDisplay(word);
   ask([=, this](const std::shared_ptr<Reply>& reply) {

@@ -27,22 +27,22 @@ void WindowFileSystem::startDataSet() {
 }
 
 OpenResult WindowFileSystem::open(std::string_view fullName, OpenMode mode, OpenAccess access) {
-  gate_.enterOperation();
+  gate_.enterFileOperation();
   return files_.open(fullName, mode, access);
 }
 
 long WindowFileSystem::read(int handle, char* buffer, std::size_t size) {
-  gate_.enterFileWork();
+  gate_.enterFileOperation();
   return files_.read(handle, buffer, size);
 }
 
 uint32_t WindowFileSystem::write(int handle, const char* data, std::size_t size) {
-  gate_.enterFileWork();
+  gate_.enterFileOperation();
   return files_.write(handle, data, size);
 }
 
 uint32_t WindowFileSystem::truncateAtPosition(int handle) {
-  gate_.enterFileWork();
+  gate_.enterFileOperation();
   return files_.truncateAtPosition(handle);
 }
 
@@ -61,7 +61,7 @@ void WindowFileSystem::setDataDirectory(std::string directory) {
 }
 
 std::optional<int64_t> WindowFileSystem::modificationTime(std::string_view fullName) {
-  gate_.enterOperation();
+  gate_.enterFileOperation();
   return files_.modificationTime(fullName);
 }
 

@@ -11,9 +11,10 @@
 namespace ari2xls {
 
 /// The file system as the window's program sees it. Every operation first passes the gate, so
-/// that Pause holds the program at its next file operation and a closing window lets a file
-/// already open be finished but no new one be opened. A data folder chosen in the window takes
-/// effect when the next data set starts.
+/// that Pause holds the program at its next file operation; a closing window lets file
+/// operations go on, so that a table being written is completed (and the unit table, which may
+/// be waiting for it, is never kept waiting by a pause). A data folder chosen in the window
+/// takes effect when the next data set starts.
 class WindowFileSystem : public HostFileSystem {
  public:
   /// Passes every operation on to `files` once `gate` lets it through.

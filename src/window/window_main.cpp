@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMetaObject>
 #include <cerrno>
 #include <clocale>
@@ -145,6 +147,9 @@ int main(int argc, char** argv) try {
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QApplication application(qtArgc, qtArgv);
+  // The desktop entry and its icon, so that a desktop shows the window as the menu's entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("ari2xls-window"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ari2xls-window")));
   // The folder chosen in the window at an earlier start, unless the command line names one.
   QString remembered = ari2xls::DataFolderSetting::load();
   if (!drives.dataDirectory() && !remembered.isEmpty()) {

@@ -120,6 +120,7 @@ class WindowConsoleTest : public QObject {
   void missingRawChannelFileShowsErrorBoxThenQuestion();
   void pauseHoldsTheConversionAndResumeFinishesIt();
   void closingMidTableCompletesItClosesUnitsAndEndsWithOne();
+  void closingWhilePausedInAnOpenDoesNotHang();
   void closeStatusFollowsRunAndSignal_data();
   void closeStatusFollowsRunAndSignal();
   void japaneseTextsShowAsJapanese();
@@ -266,7 +267,7 @@ void WindowConsoleTest::pauseHoldsTheConversionAndResumeFinishesIt() {
 }
 
 void WindowConsoleTest::closingMidTableCompletesItClosesUnitsAndEndsWithOne() {
-  WindowSession session({.holdFirstWrite = true});
+  WindowSession session({.hold = ari2xls::testing::HoldAt::kFirstWrite});
   session.start();
   QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
   session.typeLine(QStringLiteral("abc"));
@@ -290,6 +291,25 @@ void WindowConsoleTest::closingMidTableCompletesItClosesUnitsAndEndsWithOne() {
   QTRY_VERIFY(session.console().gate().holdsProgram());
   for (int unit : {8, 9, 10, -3}) QVERIFY2(!session.units().unit(unit).connected(), "unit open");
   QCOMPARE(session.dialogue()->lines().size(), 11);
+}
+
+void WindowConsoleTest::closingWhilePausedInAnOpenDoesNotHang() {
+  WindowSession session({.hold = ari2xls::testing::HoldAt::kFirstNaming});
+  session.start();
+  QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
+  session.typeLine(QStringLiteral("abc"));
+  // Held inside the unit table's open of the raw channel file, then paused at the file system:
+  // closing must not wait on the open for ever.
+  QTRY_VERIFY(session.holder().holding());
+  session.window().pauseAction()->trigger();
+  session.holder().release();
+  QTRY_VERIFY(session.console().gate().holdsProgram());
+  session.window().close();
+  QVERIFY(session.ended);
+  QCOMPARE(session.endStatus, 1);
+  QTRY_VERIFY(session.console().gate().holdsProgram());
+  QVERIFY(!session.units().unit(8).connected());
+  QVERIFY(!QFile::exists(session.mapPath(QStringLiteral("abcari.xls"))));
 }
 
 void WindowConsoleTest::closeStatusFollowsRunAndSignal_data() {

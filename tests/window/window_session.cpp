@@ -11,24 +11,20 @@
 
 namespace ari2xls::testing {
 
-uint32_t WriteHoldingFileSystem::write(int handle, const char* data, std::size_t size) {
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!released_) {
-      held_ = true;
-      changed_.wait(lock, [this] { return released_; });
-      held_ = false;
-    }
-  }
-  return files_.write(handle, data, size);
+void HoldingFileSystem::holdOnce() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (released_) return;
+  held_ = true;
+  changed_.wait(lock, [this] { return released_; });
+  held_ = false;
 }
 
-bool WriteHoldingFileSystem::holding() {
+bool HoldingFileSystem::holding() {
   std::lock_guard<std::mutex> lock(mutex_);
   return held_;
 }
 
-void WriteHoldingFileSystem::release() {
+void HoldingFileSystem::release() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     released_ = true;
@@ -54,8 +50,8 @@ WindowSession::WindowSession(Options options) : options_(options) {
   DriveMap drives;
   drives.set('d', dir_.path().toStdString());
   hostFiles_ = std::make_unique<PosixFileSystem>(std::move(drives), "UTF-8");
-  holder_ = std::make_unique<WriteHoldingFileSystem>(*hostFiles_);
-  if (!options.holdFirstWrite) holder_->release();
+  holder_ = std::make_unique<HoldingFileSystem>(*hostFiles_, options.hold);
+  if (options.hold == HoldAt::kNothing) holder_->release();
   files_ = std::make_unique<WindowFileSystem>(*holder_, console_->gate());
   units_ = std::make_unique<UnitTable>(*files_, *console_);
 }

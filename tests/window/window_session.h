@@ -20,12 +20,22 @@
 
 namespace ari2xls::testing {
 
-/// Holds the program's thread at the first write of a file until the test releases it.
-class WriteHoldingFileSystem : public HostFileSystem {
- public:
-  explicit WriteHoldingFileSystem(HostFileSystem& files) : files_(files) {}
+/// Where a HoldingFileSystem holds the program's thread.
+enum class HoldAt {
+  kNothing,
+  kFirstNaming,  ///< the first full name asked for, inside the first open of a unit
+  kFirstWrite,   ///< the first write, the table's first record
+};
 
-  std::string fullPathName(std::string_view name) override { return files_.fullPathName(name); }
+/// Holds the program's thread at one file-system call until the test releases it.
+class HoldingFileSystem : public HostFileSystem {
+ public:
+  HoldingFileSystem(HostFileSystem& files, HoldAt at) : files_(files), at_(at) {}
+
+  std::string fullPathName(std::string_view name) override {
+    if (at_ == HoldAt::kFirstNaming) holdOnce();
+    return files_.fullPathName(name);
+  }
   void startDataSet() override { files_.startDataSet(); }
   OpenResult open(std::string_view fullName, OpenMode mode, OpenAccess access) override {
     return files_.open(fullName, mode, access);
@@ -33,7 +43,10 @@ class WriteHoldingFileSystem : public HostFileSystem {
   long read(int handle, char* buffer, std::size_t size) override {
     return files_.read(handle, buffer, size);
   }
-  uint32_t write(int handle, const char* data, std::size_t size) override;
+  uint32_t write(int handle, const char* data, std::size_t size) override {
+    if (at_ == HoldAt::kFirstWrite) holdOnce();
+    return files_.write(handle, data, size);
+  }
   uint32_t truncateAtPosition(int handle) override { return files_.truncateAtPosition(handle); }
   uint32_t close(int handle) override { return files_.close(handle); }
   std::string hostPath(std::string_view fullName) override { return files_.hostPath(fullName); }
@@ -47,7 +60,11 @@ class WriteHoldingFileSystem : public HostFileSystem {
   void release();
 
  private:
+  /// Waits until released, the first time only.
+  void holdOnce();
+
   HostFileSystem& files_;
+  HoldAt at_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool held_ = false;
@@ -61,7 +78,7 @@ class WindowSession {
   /// How the session is set up.
   struct Options {
     bool japanese = false;
-    bool holdFirstWrite = false;
+    HoldAt hold = HoldAt::kNothing;
   };
 
   explicit WindowSession(Options options);
@@ -74,7 +91,7 @@ class WindowSession {
   FrameWindow& window() { return console_->window(); }
   UnitTable& units() { return *units_; }
   WindowFileSystem& files() { return *files_; }
-  WriteHoldingFileSystem& holder() { return *holder_; }
+  HoldingFileSystem& holder() { return *holder_; }
   /// Graphic1, or null before the first console line.
   DialogueView* dialogue() { return window().dialogueIfShown(); }
   /// Types `text` into Graphic1 and presses Enter.
@@ -96,7 +113,7 @@ class WindowSession {
   Options options_;
   std::unique_ptr<WindowConsole> console_;
   std::unique_ptr<PosixFileSystem> hostFiles_;
-  std::unique_ptr<WriteHoldingFileSystem> holder_;
+  std::unique_ptr<HoldingFileSystem> holder_;
   std::unique_ptr<WindowFileSystem> files_;
   std::unique_ptr<UnitTable> units_;
 };
