@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -79,6 +82,29 @@ std::vector<std::string> seriesRowsOf(const std::string& tableFile, const std::s
 /// The header words of the worked example and its zero point, as the labelled cells show them.
 const std::vector<std::string> kWorkedExampleLabels = {"H1,1", "H5,22", "H2,2", "H3,3",
                                                        "Zero point,0"};
+
+// AddressSanitizer's shadow memory and quarantine make the resident set no measure of the
+// converter's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+/// The peak resident set of the process `pid` in KiB (VmHWM), or -1.
+long peakResidentKiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
 
 /// Runs `command` and returns its stdout, or nothing when it fails.
 std::optional<std::string> outputOf(const std::string& command) {
@@ -265,6 +291,46 @@ TEST_F(WorkbookTest, InABatchAWorkbookThatCannotBeWrittenFailsItsDataSetOnly) {
   EXPECT_EQ(readMapFile("ghiari.xls"), second.expectedTableFile());
   EXPECT_EQ(readMapFile("ghiari.xlsx").value_or("").substr(0, 4), "PK\x03\x04");
   EXPECT_EQ(rmdir(mapPath("abcari.xlsx").c_str()), 0) << "the directory stays as it was";
+}
+
+TEST_F(WorkbookTest, MemoryDoesNotGrowWithTheWorkbooksWritten) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own memory hides the converter's";
+  writeDataSet("abc", set_);
+  std::unique_ptr<ChildProcess> child = start({.args = {"--workbook"}});
+  // The peak once `cycles` data sets in all are done: their continue prompts are on stdout.
+  int done = 0;
+  auto peakAfter = [&](int cycles) {
+    for (; done < cycles; ++done) child->sendInput(done == 0 ? "abc\n" : "1\nabc\n");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::string prompt = continuePromptLine();
+    auto prompts = [&] {
+      int count = 0;
+      for (std::size_t at = 0; (at = child->outSoFar().find(prompt, at)) != std::string::npos;
+           at += prompt.size()) {
+        ++count;
+      }
+      return count;
+    };
+    while (prompts() < cycles && std::chrono::steady_clock::now() < deadline &&
+           child->stillRunningAfter(std::chrono::milliseconds(10))) {
+    }
+    EXPECT_EQ(prompts(), cycles) << child->errSoFar();
+    return peakResidentKiB(child->pid());
+  };
+
+  long early = peakAfter(20);
+  long late = peakAfter(300);
+  child->sendInput("0\n");
+  child->closeInput();
+  RunResult result = child->finish(std::chrono::seconds(60));
+  EXPECT_EQ(describeEnd(result), "exit 0");
+  EXPECT_EQ(result.err, endOfRunQuestion(0));
+  RecordProperty("peak_rss_kib_after_20", std::to_string(early));
+  RecordProperty("peak_rss_kib_after_300", std::to_string(late));
+  ASSERT_GT(early, 0) << "VmHWM not found in /proc";
+  EXPECT_LE(late, 12 * 1024) << "peak resident set in KiB";
+  // A workbook's memory is freed with it: what one kept would add up over 280 of them.
+  EXPECT_LE(late - early, 512) << "KiB more after 280 more workbooks";
 }
 
 TEST_F(WorkbookTest, AWriteProtectedWorkbookIsNotReplaced) {
