@@ -1,6 +1,7 @@
 #ifndef ARI2XLS_HOSTFS_HOST_FILE_SYSTEM_H_
 #define ARI2XLS_HOSTFS_HOST_FILE_SYSTEM_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -88,8 +89,8 @@ class HostFileSystem {
   virtual void abandonReplacement(int handle) { (void)handle; }
 
  protected:
-  /// The system error code of an operation this file system does not offer (ENOTSUP).
-  static constexpr uint32_t kNotSupported = 95;
+  /// The system error code of an operation this file system does not offer.
+  static constexpr uint32_t kNotSupported = ENOTSUP;
 };
 
 }  // namespace ari2xls
