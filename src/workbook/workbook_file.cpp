@@ -1,12 +1,11 @@
 #include "workbook/workbook_file.h"
 
-#include <xlsxwriter.h>
-
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "driver/table_file_listener.h"
+#include "workbook/xlsx_writer_library.h"
 
 namespace ari2xls {
 namespace {
@@ -29,16 +28,17 @@ constexpr lxw_col_t kChartColumn = 8;
 /// A workbook handle that is closed, and so freed, on every path.
 class Workbook {
  public:
-  Workbook(const std::string& hostPath, const std::string& workDirectory)
-      : workDirectory_(workDirectory) {
+  Workbook(const XlsxWriterLibrary& x, const std::string& hostPath,
+           const std::string& workDirectory)
+      : x_(x), workDirectory_(workDirectory) {
     lxw_workbook_options options = {};
     options.constant_memory = 0;
     options.tmpdir = workDirectory_.data();
     options.use_zip64 = 0;
-    handle_ = workbook_new_opt(hostPath.c_str(), &options);
+    handle_ = x_.workbookNewOpt(hostPath.c_str(), &options);
   }
   ~Workbook() {
-    if (handle_ != nullptr) workbook_close(handle_);
+    if (handle_ != nullptr) x_.workbookClose(handle_);
   }
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
@@ -46,21 +46,23 @@ class Workbook {
   lxw_workbook* get() const { return handle_; }
   /// Writes the file and frees the workbook: LXW_NO_ERROR or why it failed.
   lxw_error close() {
-    lxw_error error = workbook_close(handle_);
+    lxw_error error = x_.workbookClose(handle_);
     handle_ = nullptr;
     return error;
   }
 
  private:
+  const XlsxWriterLibrary& x_;
   std::string workDirectory_;
   lxw_workbook* handle_ = nullptr;
 };
 
-void writeTableSheet(lxw_worksheet* sheet, const WorkbookContents& contents) {
+void writeTableSheet(const XlsxWriterLibrary& x, lxw_worksheet* sheet,
+                     const WorkbookContents& contents) {
   for (int row = 0; row < kTableSheetRows; ++row) {
     const std::vector<int16_t>& cells = contents.tableRows[row];
     for (std::size_t column = 0; column < cells.size(); ++column) {
-      worksheet_write_number(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
+      x.worksheetWriteNumber(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
                              cells[column], nullptr);
     }
   }
@@ -68,92 +70,98 @@ void writeTableSheet(lxw_worksheet* sheet, const WorkbookContents& contents) {
 
 /// A number of the labelled cells; an infinite zero point has no number in a workbook, so it
 /// stands there as text.
-void writeLabelledNumber(lxw_worksheet* sheet, lxw_row_t row, double value) {
+void writeLabelledNumber(const XlsxWriterLibrary& x, lxw_worksheet* sheet, lxw_row_t row,
+                         double value) {
   if (std::isfinite(value)) {
-    worksheet_write_number(sheet, row, kLabelColumn + 1, value, nullptr);
+    x.worksheetWriteNumber(sheet, row, kLabelColumn + 1, value, nullptr);
   } else {
-    worksheet_write_string(sheet, row, kLabelColumn + 1, value < 0 ? "-Infinity" : "Infinity",
+    x.worksheetWriteString(sheet, row, kLabelColumn + 1, value < 0 ? "-Infinity" : "Infinity",
                            nullptr);
   }
 }
 
-void writeSeriesSheet(lxw_worksheet* sheet, const WorkbookContents& contents, lxw_format* bold) {
+void writeSeriesSheet(const XlsxWriterLibrary& x, lxw_worksheet* sheet,
+                      const WorkbookContents& contents, lxw_format* bold) {
   for (std::size_t column = 0; column < kSeriesHeader.size(); ++column) {
-    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column),
+    x.worksheetWriteString(sheet, 0, static_cast<lxw_col_t>(column),
                            std::string(kSeriesHeader[column]).c_str(), bold);
   }
-  worksheet_write_string(sheet, 0, kLabelColumn, "Data set", bold);
-  worksheet_write_string(sheet, 0, kLabelColumn + 1, contents.title.c_str(), nullptr);
+  x.worksheetWriteString(sheet, 0, kLabelColumn, "Data set", bold);
+  x.worksheetWriteString(sheet, 0, kLabelColumn + 1, contents.title.c_str(), nullptr);
   for (std::size_t i = 0; i < contents.labelledNumbers.size(); ++i) {
     const auto row = static_cast<lxw_row_t>(i + 1);
-    worksheet_write_string(sheet, row, kLabelColumn,
+    x.worksheetWriteString(sheet, row, kLabelColumn,
                            std::string(contents.labelledNumbers[i].label).c_str(), bold);
-    writeLabelledNumber(sheet, row, contents.labelledNumbers[i].value);
+    writeLabelledNumber(x, sheet, row, contents.labelledNumbers[i].value);
   }
   for (std::size_t i = 0; i < contents.seriesRows.size(); ++i) {
     const SeriesRow& series = contents.seriesRows[i];
     const auto row = static_cast<lxw_row_t>(i + 1);
-    worksheet_write_number(sheet, row, 0, series.channel, nullptr);
+    x.worksheetWriteNumber(sheet, row, 0, series.channel, nullptr);
     for (std::size_t k = 0; k < series.values.size(); ++k) {
-      worksheet_write_number(sheet, row, static_cast<lxw_col_t>(k + 1), series.values[k], nullptr);
+      x.worksheetWriteNumber(sheet, row, static_cast<lxw_col_t>(k + 1), series.values[k], nullptr);
     }
   }
-  worksheet_set_column(sheet, 0, 3, 11, nullptr);
-  worksheet_set_column(sheet, kLabelColumn, kLabelColumn, 11, nullptr);
-  worksheet_set_column(sheet, kLabelColumn + 1, kLabelColumn + 1, 14, nullptr);
+  x.worksheetSetColumn(sheet, 0, 3, 11, nullptr);
+  x.worksheetSetColumn(sheet, kLabelColumn, kLabelColumn, 11, nullptr);
+  x.worksheetSetColumn(sheet, kLabelColumn + 1, kLabelColumn + 1, 14, nullptr);
   // Printed, the series and their chart fit one landscape page.
-  worksheet_set_landscape(sheet);
-  worksheet_fit_to_pages(sheet, 1, 1);
+  x.worksheetSetLandscape(sheet);
+  x.worksheetFitToPages(sheet, 1, 1);
 }
 
 /// The line chart of the three series against the channel numbers, titled with the data set's
 /// name (from its cell, so that no name is ever taken for a formula).
-void addSeriesChart(lxw_workbook* workbook, lxw_worksheet* sheet) {
-  lxw_chart* chart = workbook_add_chart(workbook, LXW_CHART_LINE);
+void addSeriesChart(const XlsxWriterLibrary& x, lxw_workbook* workbook, lxw_worksheet* sheet) {
+  lxw_chart* chart = x.workbookAddChart(workbook, LXW_CHART_LINE);
   const std::string lastRow = std::to_string(kReducedChannelCount + 1);
   const std::string categories = std::string("=") + kSeriesSheet + "!$A$2:$A$" + lastRow;
   for (char column : {'B', 'C', 'D'}) {
     const std::string values =
         std::string("=") + kSeriesSheet + "!$" + column + "$2:$" + column + "$" + lastRow;
-    lxw_chart_series* series = chart_add_series(chart, categories.c_str(), values.c_str());
-    chart_series_set_name_range(series, kSeriesSheet, 0, static_cast<lxw_col_t>(column - 'A'));
+    lxw_chart_series* series = x.chartAddSeries(chart, categories.c_str(), values.c_str());
+    x.chartSeriesSetNameRange(series, kSeriesSheet, 0, static_cast<lxw_col_t>(column - 'A'));
   }
-  chart_title_set_name_range(chart, kSeriesSheet, 0, kLabelColumn + 1);
-  chart_axis_set_name(chart->x_axis, "Channel");
+  x.chartTitleSetNameRange(chart, kSeriesSheet, 0, kLabelColumn + 1);
+  x.chartAxisSetName(chart->x_axis, "Channel");
   // Sixty numbers side by side would overlap: every fifth channel is labelled, and where a
   // program labels them all they stand upright.
-  chart_axis_set_interval_unit(chart->x_axis, 5);
+  x.chartAxisSetIntervalUnit(chart->x_axis, 5);
   lxw_chart_font upright = {};
   upright.rotation = -90;
-  chart_axis_set_num_font(chart->x_axis, &upright);
-  chart_axis_set_name(chart->y_axis, "Value");
-  chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+  x.chartAxisSetNumFont(chart->x_axis, &upright);
+  x.chartAxisSetName(chart->y_axis, "Value");
+  x.chartLegendSetPosition(chart, LXW_CHART_LEGEND_BOTTOM);
   lxw_chart_options options = {};
   options.x_scale = 1.9;
   options.y_scale = 2.8;
-  worksheet_insert_chart_opt(sheet, kChartRow, kChartColumn, chart, &options);
+  x.worksheetInsertChartOpt(sheet, kChartRow, kChartColumn, chart, &options);
 }
 
 }  // namespace
 
 void writeWorkbookFile(const WorkbookContents& contents, const std::string& hostPath,
                        const std::string& workDirectory, std::string_view dosName) {
-  Workbook workbook(hostPath, workDirectory);
+  std::string reason;
+  const XlsxWriterLibrary* library = xlsxWriterLibrary(reason);
+  if (library == nullptr) raiseWorkbookFailure(dosName, reason);
+  const XlsxWriterLibrary& x = *library;
+  Workbook workbook(x, hostPath, workDirectory);
   if (workbook.get() == nullptr) raiseWorkbookFailure(dosName, "no workbook could be started");
-  lxw_worksheet* table = workbook_add_worksheet(workbook.get(), kTableSheet);
-  lxw_worksheet* series = workbook_add_worksheet(workbook.get(), kSeriesSheet);
-  lxw_format* bold = workbook_add_format(workbook.get());
+  lxw_worksheet* table = x.workbookAddWorksheet(workbook.get(), kTableSheet);
+  lxw_worksheet* series = x.workbookAddWorksheet(workbook.get(), kSeriesSheet);
+  lxw_format* bold = x.workbookAddFormat(workbook.get());
   if (table == nullptr || series == nullptr || bold == nullptr) {
     raiseWorkbookFailure(dosName, "no sheet could be added");
   }
-  format_set_bold(bold);
-  writeTableSheet(table, contents);
-  writeSeriesSheet(series, contents, bold);
-  addSeriesChart(workbook.get(), series);
+  x.formatSetBold(bold);
+  writeTableSheet(x, table, contents);
+  writeSeriesSheet(x, series, contents, bold);
+  addSeriesChart(x, workbook.get(), series);
   // The workbook opens on the sheet that shows the data set at a glance.
-  worksheet_activate(series);
+  x.worksheetActivate(series);
   if (lxw_error error = workbook.close(); error != LXW_NO_ERROR) {
-    raiseWorkbookFailure(dosName, lxw_strerror(error));
+    raiseWorkbookFailure(dosName, x.strerror(error));
   }
 }
 
