@@ -156,7 +156,14 @@ void FileUnit::readRecord() {
   if (isConsole()) {
     std::string line;
     uint32_t error = 0;
-    switch (console_.readLine(line, &error)) {
+    ReadLineStatus status;
+    try {
+      status = console_.readLine(line, &error);
+    } catch (const std::bad_alloc&) {
+      // The console could not hold the line: the record buffer cannot be enlarged.
+      fail(kRecordTooLong);
+    }
+    switch (status) {
       case ReadLineStatus::kLine:
         break;
       case ReadLineStatus::kEndOfInput:

@@ -205,6 +205,23 @@ class ExhaustedConsole : public FakeConsole {
   int count_ = 0;
 };
 
+// A console that cannot hold the typed line for want of memory.
+class ExhaustedInputConsole : public FakeConsole {
+ public:
+  ReadLineStatus readLine(std::string&, uint32_t*) override { throw std::bad_alloc(); }
+};
+
+TEST_F(ConversionDriverTest, ATypedLineThatFindsNoMemoryIsErrorTwentyTwo) {
+  console = std::make_unique<ExhaustedInputConsole>();
+  UnitTable units(files, *console);
+  try {
+    runProgram(*console, units);
+  } catch (const ConsoleClosed& closed) {
+    EXPECT_EQ(closed.status, 1);
+  }
+  EXPECT_EQ(diagnostic(), "kovan: severe (22): input record too long, unit -3, file CONIN$");
+}
+
 TEST_F(ConversionDriverTest, AnAllocationFailureAnywhereIsErrorFortyOne) {
   files.files[kDir + "abc.ari"].bytes = rawChannelFile();
   files.files[kDir + "abc.se"].bytes = "1";

@@ -18,6 +18,20 @@ namespace {
 /// The longest console line the converter takes, in bytes, its line end not counted.
 constexpr size_t kMaxLineBytes = 64 * 1024;
 
+/// Whether the build runs under AddressSanitizer, whose shadow memory no address-space limit
+/// leaves room for.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 constexpr const char* kTooLongDiagnostic =
     "kovan: severe (22): input record too long, unit -3, file CONIN$";
 
@@ -66,7 +80,9 @@ TEST_F(ConsoleInputTest, LinesUpToTheBoundAreTakenAndLongerOnesAreErrorTwentyTwo
 TEST_F(ConsoleInputTest, EndlessInputEndsTheRunUnderAMemoryLimit) {
   const auto before = snapshotDrive();
   // Far less than unbounded reading would take, far more than the converter needs.
-  RunResult result = run("", {.inputFile = "/dev/zero", .limits = {"--as=268435456"}});
+  RunOptions options{.inputFile = "/dev/zero"};
+  if (!kAddressSanitizer) options.limits = {"--as=268435456"};
+  RunResult result = run("", options);
 
   EXPECT_EQ(result.out, bannerLines() + namePromptLine());
   // The question's line is endless too: the console closes instead of waiting for its end.
