@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +32,32 @@ constexpr off_t kLargeFolderBytes = 32 * 1024;
 // emptied the queue.
 constexpr std::size_t kEventBuffer = 16 * 1024;
 constexpr std::size_t kLongestEvent = sizeof(inotify_event) + NAME_MAX + 1;
+
+// Whether the folder open as `fd` is on a file system whose every change raises its events here.
+// A network file system raises none for the changes made on other machines, and a file system
+// in user space none for those made behind it: their folders are read in full at each lookup.
+bool watchSeesEveryChange(int fd) {
+  struct statfs system;
+  if (fstatfs(fd, &system) != 0) return false;
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case REISERFS_SUPER_MAGIC:
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case 0x5346544eul:  // NTFS
+    case 0x3153464aul:  // JFS
+    case 0x2fc12fc1ul:  // ZFS
+    case 0xca451a4eul:  // bcachefs
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Moves a descriptor the index keeps above the standard streams: where one of them is closed,
 // it stays closed for the console.
@@ -136,6 +164,7 @@ FolderIndex::Folder* FolderIndex::learn(int fd) {
   // the folder is read: a change during the read is in the queue, and applying it again finds
   // the names as they are.
   struct stat status;
+  if (!watchSeesEveryChange(fd)) return nullptr;
   int notify = notifyDescriptor();
   if (notify < 0 || fstat(fd, &status) != 0) return nullptr;
   std::string self = "/proc/self/fd/" + std::to_string(fd);

@@ -23,10 +23,11 @@ namespace ari2xls {
 /// name another folder finds no knowledge and is read afresh. The names of a known folder are
 /// kept exact by an inotify watch on that very folder, whose events are drained before the
 /// knowledge is used. Where the queue overflowed every folder is learnt afresh; where no watch
-/// can be set, every lookup reads the folder in full. A small folder is read in full at its first
-/// lookup and learnt at its second, so a run that looks up one name pays nothing for the watch;
-/// a large one is learnt at once, which saves a read. Memory: a learnt folder's names and about
-/// a dozen bytes an entry (FoldedNameSet).
+/// can be set, or the file system may change without raising events here (a network file
+/// system, one in user space), every lookup reads the folder in full. A small folder is read in
+/// full at its first lookup and learnt at its second, so a run that looks up one name pays nothing
+/// for the watch; a large one is learnt at once, which saves a read. Memory: a learnt folder's
+/// names and about a dozen bytes an entry (FoldedNameSet).
 class FolderIndex {
  public:
   /// An index whose host names are code page 932 bytes where `codePage932` (their trail bytes
