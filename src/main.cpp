@@ -1,8 +1,5 @@
 // ari2xls: the command line, the host adapters, and the start of the run.
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +15,7 @@
 #include "console/japanese_locale.h"
 #include "console/standard_streams.h"
 #include "console/terminal_console.h"
+#include "console/write_all.h"
 #include "driver/program.h"
 #include "hostfs/name_charset.h"
 #include "hostfs/posix_file_system.h"
@@ -26,22 +24,12 @@
 
 namespace {
 
-/// Writes all of `text` to `fd`: 0, or the errno of the failed write.
-int writeText(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t count = ::write(fd, text.data(), text.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return errno;
-    text.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return 0;
-}
-
 /// Prints `text` on stdout for --help or --version: status 0, or 1 with a message on stderr
 /// when stdout cannot take it.
 int printAndExit(std::string_view text) {
-  if (int error = writeText(1, text); error != 0) {
-    writeText(2, std::string("ari2xls: write error: ") + std::strerror(error) + "\n");
+  if (uint32_t error = ari2xls::writeAll(1, text); error != 0) {
+    ari2xls::writeAll(
+        2, std::string("ari2xls: write error: ") + std::strerror(static_cast<int>(error)) + "\n");
     return 1;
   }
   return 0;
@@ -53,7 +41,7 @@ int main(int argc, char** argv) try {
   // First of all, before anything opens a file: a data file must never take the place of a
   // closed standard stream.
   if (!ari2xls::occupyClosedStandardStreams()) {
-    writeText(2, "ari2xls: cannot set up the standard streams\n");
+    ari2xls::writeAll(2, "ari2xls: cannot set up the standard streams\n");
     return 1;
   }
   std::setlocale(LC_ALL, "");
@@ -66,7 +54,7 @@ int main(int argc, char** argv) try {
     case ari2xls::CommandAction::kVersion:
       return printAndExit(ari2xls::versionText());
     case ari2xls::CommandAction::kBad:
-      writeText(2, "ari2xls: " + line.problem + "\n" + std::string(ari2xls::kTryHelp));
+      ari2xls::writeAll(2, "ari2xls: " + line.problem + "\n" + std::string(ari2xls::kTryHelp));
       return 2;
     case ari2xls::CommandAction::kRun:
       break;
@@ -96,6 +84,6 @@ int main(int argc, char** argv) try {
               [&] { units.closeAllUnits(); });
 } catch (const std::bad_alloc&) {
   // Before the program's thread runs there is no console to report through.
-  writeText(2, "ari2xls: out of memory\n");
+  ari2xls::writeAll(2, "ari2xls: out of memory\n");
   return 1;
 }

@@ -1,7 +1,5 @@
 #include "batch/batch_conversion.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "batch/progress_bar.h"
 #include "console/charset_converter.h"
 #include "console/host_console.h"
+#include "console/write_all.h"
 #include "driver/table_file_listener.h"
 #include "hostfs/host_file_system.h"
 #include "recordio/diagnostic_catalog.h"
@@ -25,17 +24,6 @@ namespace ari2xls {
 namespace {
 
 constexpr std::string_view kProgramPrefix = "ari2xls: ";
-
-/// Writes all of `bytes` to `fd`: 0, or the errno of the failed write.
-uint32_t writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return static_cast<uint32_t>(errno);
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return 0;
-}
 
 /// The diagnostic line of `error` without its line end.
 std::string diagnosticOf(const FatalIoError& error) {

@@ -1,10 +1,9 @@
 #include "batch/data_set_operand.h"
 
-#include <cstring>
-
 #include "console/charset_converter.h"
 #include "driver/data_set_names.h"
 #include "hostfs/code_page_932.h"
+#include "hostfs/dos_path.h"
 
 namespace ari2xls {
 namespace {
@@ -39,7 +38,7 @@ const char* problemOf(unsigned char c) {
       break;
   }
   // Typed, such a name would be refused as a file name or would leave the data directory.
-  if (c < 0x20 || std::strchr("<>:|?*\\", c) != nullptr) {
+  if (c == '\\' || isForbiddenInName(c)) {
     return "the base name holds a character file names may not hold";
   }
   return nullptr;

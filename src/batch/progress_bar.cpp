@@ -3,9 +3,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
+
+#include "console/write_all.h"
 
 namespace ari2xls {
 namespace {
@@ -80,17 +81,8 @@ void ProgressBar::draw(std::size_t done, Clock::time_point now) {
 }
 
 void ProgressBar::write(const std::string& bytes) {
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    ssize_t count = ::write(fd_, rest.data(), rest.size());
-    if (count < 0 && errno == EINTR) continue;
-    // A terminal that takes no more shows no bar; the batch goes on.
-    if (count <= 0) {
-      enabled_ = false;
-      return;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(count));
-  }
+  // A terminal that takes no more shows no bar; the batch goes on.
+  if (writeAll(fd_, bytes) != 0) enabled_ = false;
 }
 
 }  // namespace ari2xls

@@ -11,6 +11,7 @@
 
 #include "console/message_box_text.h"
 #include "console/program_base_name.h"
+#include "console/write_all.h"
 #include "console/yes_no_answer.h"
 
 namespace ari2xls {
@@ -18,19 +19,6 @@ namespace {
 
 // The signals that close the console: the terminal hung up, Ctrl-C, a plain kill.
 constexpr int kCloseSignals[] = {SIGHUP, SIGINT, SIGTERM};
-
-// Writes all of `bytes` to `fd`: 0, or the errno of the failed write.
-uint32_t writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return static_cast<uint32_t>(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return 0;
-}
 
 // A box as messageBoxText() lays it out, written piece by piece without any memory of its own.
 void writeUnconvertedBox(int fd, std::string_view caption, std::string_view text,

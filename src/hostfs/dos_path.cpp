@@ -15,9 +15,11 @@ bool hasDrive(std::string_view name) {
   return name.size() >= 2 && isLetter(name[0]) && name[1] == ':';
 }
 
-bool isForbidden(unsigned char c) { return c < 0x20 || std::strchr("<>:\"/|?*", c) != nullptr; }
-
 }  // namespace
+
+bool isForbiddenInName(unsigned char c) {
+  return c < 0x20 || std::strchr("<>:\"/|?*", c) != nullptr;
+}
 
 std::string dosFullPathName(std::string_view name) {
   name = name.substr(0, name.find('\0'));
@@ -44,7 +46,7 @@ OpenRefusal parseDosPath(std::string_view name, DosPath& path) {
     if (length == 1 && name[i] == kSeparator) {
       if (!component.empty()) path.components.push_back(std::move(component));
       component.clear();
-    } else if (length == 1 && isForbidden(static_cast<unsigned char>(name[i]))) {
+    } else if (length == 1 && isForbiddenInName(static_cast<unsigned char>(name[i]))) {
       return OpenRefusal::kInvalidName;
     } else {
       component.append(name.substr(i, length));

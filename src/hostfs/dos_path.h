@@ -17,6 +17,10 @@ struct DosPath {
   bool endsWithSeparator = false;       ///< ends in `\` or is the drive alone: a directory
 };
 
+/// Whether the single-byte character `c` is refused in a name component: one of
+/// < > : " / | ? * or a byte 0x00 to 0x1F.
+bool isForbiddenInName(unsigned char c);
+
 /// The full DOS path name of `name`, cut at its first NUL byte. A name with a drive and a root
 /// ("d:\...") is already full and stays as it is; every drive's current directory is its root,
 /// and a name without a drive is on drive D.
