@@ -1,5 +1,5 @@
-# Shared by bench/batch and bench/scaling (sourced, not run): the build of the programs measured,
-# the data sets, the scripted answers and the statistics of interleaved rounds.
+# Shared by bench/batch, bench/scaling and bench/operands (sourced, not run): the build of the
+# programs measured, the data sets, the scripted answers and the statistics of interleaved rounds.
 
 bench_source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bench_build_dir="$bench_source_dir/build-bench"
