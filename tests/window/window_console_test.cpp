@@ -285,7 +285,9 @@ void WindowConsoleTest::closingMidTableCompletesItClosesUnitsAndEndsWithOne() {
   QCOMPARE(session.endStatus, 1);
   QCOMPARE(session.endSignal, 0);
   QVERIFY(!session.window().isVisible());
-  // The table is completed and closed; nothing else of the program goes on.
+  // The process would have ended only with the table complete, never cut.
+  QCOMPARE(session.tableAtEnd, sampleTable());
+  // The table is closed; nothing else of the program goes on.
   QTRY_VERIFY(!session.units().unit(10).connected());
   QCOMPARE(session.mapFile(QStringLiteral("abcari.xls")), sampleTable());
   QTRY_VERIFY(session.console().gate().holdsProgram());

@@ -67,6 +67,7 @@ void WindowSession::start() {
                     ended = true;
                     endStatus = status;
                     endSignal = signal;
+                    tableAtEnd = mapFile(QStringLiteral("abcari.xls"));
                   });
 }
 

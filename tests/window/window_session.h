@@ -107,6 +107,8 @@ class WindowSession {
   bool ended = false;
   int endStatus = -1;
   int endSignal = -1;
+  /// The table file abcari.xls as it was when the process would have ended.
+  QByteArray tableAtEnd;
 
  private:
   QTemporaryDir dir_;
