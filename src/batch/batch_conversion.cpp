@@ -116,7 +116,14 @@ BatchConversion::Outcome BatchConversion::convertOperand(const std::string& oper
     conversion_.convert(state_);
   } catch (const FatalIoError& error) {
     closeUnitsAfterFailure();
-    reportLine(operand + ": " + charset_.toHost(diagnosticOf(error)));
+    // The system's description of its refusal, which the dialogue shows in a box of its own,
+    // ends the line.
+    std::string line = operand + ": " + charset_.toHost(diagnosticOf(error));
+    if (error.systemError != 0) {
+      line += ": ";
+      line += std::strerror(static_cast<int>(error.systemError));
+    }
+    reportLine(line);
     return Outcome::kFailed;
   } catch (const DataSetOutputFailure& failure) {
     // The table is written; what was to stand beside it is not.

@@ -6,7 +6,9 @@
 #include <locale.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -301,6 +303,28 @@ TEST_F(BatchTest, AnUnreadableRawChannelFileIsThatDataSetsFailureOnly) {
                             "ari2xls: 1 data set converted, 1 failed, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(readFolderFile("abcari.xls"), std::nullopt);
+  EXPECT_EQ(readFolderFile("defari.xls"), workedExampleDataSet().expectedTableFile());
+}
+
+TEST_F(BatchTest, ATableAnotherProgramHoldsFailsWithTheSystemsDescription) {
+  writeFolderDataSet("abc", workedExampleDataSet());
+  writeFolderDataSet("def", workedExampleDataSet());
+  writeFolderFile("abcari.xls", "old");
+  int fd = holdWriteLock(inFolder("abcari.xls"));
+  ASSERT_GE(fd, 0);
+
+  RunResult result = runBatch({"abc.ari", "def.ari"});
+  close(fd);
+
+  const std::string start = "ari2xls: " + inFolder("abc.ari") +
+                            ": kovan: severe (30): open failure, unit 10, file "
+                            "d:\\data\\map\\abcari.xls: ";
+  const std::string summary = "\nari2xls: 1 data set converted, 1 failed, 0 skipped\n";
+  EXPECT_TRUE(result.err == start + std::strerror(EAGAIN) + summary ||
+              result.err == start + std::strerror(EACCES) + summary)
+      << result.err;
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(readFolderFile("abcari.xls"), "old");
   EXPECT_EQ(readFolderFile("defari.xls"), workedExampleDataSet().expectedTableFile());
 }
 
