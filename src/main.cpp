@@ -80,8 +80,12 @@ int main(int argc, char** argv) try {
   ari2xls::CharsetConverter charset(hostCodeset);
   ari2xls::BatchConversion batch(
       units, charset, {.onlyNew = line.onlyNew, .verbose = line.verbose, .listener = listener});
+  // A batch ended by a signal leaves no progress bar behind on the terminal.
   console.run([&] { ari2xls::runBatch(console, batch, line.operands); },
-              [&] { units.closeAllUnits(); });
+              [&] {
+                units.closeAllUnits();
+                batch.stopProgress();
+              });
 } catch (const std::bad_alloc&) {
   // Before the program's thread runs there is no console to report through.
   ari2xls::writeAll(2, "ari2xls: out of memory\n");

@@ -42,7 +42,8 @@ BatchConversion::BatchConversion(UnitTable& units, CharsetConverter& charset, Ba
       options_(options),
       outFd_(outFd),
       errorFd_(errorFd),
-      conversion_(units, ConsoleLines::kHidden, options.listener) {}
+      conversion_(units, ConsoleLines::kHidden, options.listener),
+      progress_(errorFd) {}
 
 int BatchConversion::convertAll(const std::vector<std::string>& operands) {
   try {
@@ -52,8 +53,7 @@ int BatchConversion::convertAll(const std::vector<std::string>& operands) {
     return 1;
   }
   std::size_t converted = 0, failed = 0, skipped = 0, notDataSets = 0;
-  ProgressBar progress(errorFd_, operands.size());
-  progress_ = &progress;
+  progress_.start(operands.size());
   for (std::size_t i = 0; i < operands.size(); ++i) {
     Outcome outcome;
     try {
@@ -82,10 +82,9 @@ int BatchConversion::convertAll(const std::vector<std::string>& operands) {
         ++notDataSets;
         break;
     }
-    progress.update(i + 1);
+    progress_.update(i + 1);
   }
-  progress.erase();
-  progress_ = nullptr;
+  progress_.erase();
 
   reportLine(groupedCount(converted) + (converted == 1 ? " data set" : " data sets") +
              " converted, " + groupedCount(failed) + " failed, " + groupedCount(skipped) +
@@ -167,7 +166,7 @@ void BatchConversion::closeUnitsAfterFailure() {
 }
 
 void BatchConversion::reportLine(std::string_view line) {
-  if (progress_ != nullptr) progress_->erase();
+  progress_.erase();
   std::string bytes(kProgramPrefix);
   bytes.append(line);
   bytes.push_back('\n');

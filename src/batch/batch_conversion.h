@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/progress_bar.h"
 #include "driver/data_set_conversion.h"
 
 namespace ari2xls {
@@ -13,7 +14,6 @@ namespace ari2xls {
 class CharsetConverter;
 class HostConsole;
 class HostFileSystem;
-class ProgressBar;
 class TableFileListener;
 class UnitTable;
 
@@ -42,6 +42,8 @@ class BatchConversion {
   /// Checks the processor's division, then converts every operand in turn; the exit status: 0 when
   /// every data set converted or was up to date, 1 when one failed or an operand names no data set.
   int convertAll(const std::vector<std::string>& operands);
+  /// Erases the progress bar for good, from any thread: the console is closing.
+  void stopProgress() { progress_.stop(); }
 
  private:
   /// What became of one operand.
@@ -67,7 +69,7 @@ class BatchConversion {
   int errorFd_;
   DataSetConversion conversion_;
   DriverState state_;
-  ProgressBar* progress_ = nullptr;
+  ProgressBar progress_;
   uint32_t outError_ = 0;
 };
 

@@ -56,18 +56,34 @@ std::string progressLine(std::size_t done, std::size_t total, double seconds, st
   return "[" + std::string(filled, '#') + std::string(room - filled, '.') + "]" + tail;
 }
 
-ProgressBar::ProgressBar(int fd, std::size_t total) : fd_(fd), total_(total), start_(Clock::now()) {
-  enabled_ = total > 1 && ::isatty(fd) == 1;
+void ProgressBar::start(std::size_t total) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  total_ = total;
+  start_ = Clock::now();
+  enabled_ = !stopped_ && total > 1 && ::isatty(fd_) == 1;
   if (enabled_) draw(0, start_);
 }
 
 void ProgressBar::update(std::size_t done) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!enabled_) return;
   Clock::time_point now = Clock::now();
   if (!visible_ || done == total_ || now - lastDraw_ >= kRedrawInterval) draw(done, now);
 }
 
 void ProgressBar::erase() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  eraseLocked();
+}
+
+void ProgressBar::stop() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  eraseLocked();
+  enabled_ = false;
+  stopped_ = true;
+}
+
+void ProgressBar::eraseLocked() {
   if (!visible_) return;
   write(std::string(kEraseLine));
   visible_ = false;

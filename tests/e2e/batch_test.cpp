@@ -222,6 +222,23 @@ TEST_F(BatchTest, ProgressBarOnATerminalOnlyAndErasedAtTheEnd) {
   EXPECT_EQ(single.finish().out, "ari2xls: 1 data set converted, 0 failed, 0 skipped\r\n");
 }
 
+TEST_F(BatchTest, CtrlCOnTheTerminalEndsTheBatchAndErasesTheBar) {
+  std::vector<std::string> argv = {ARI2XLS_BINARY};
+  for (int i = 0; i < 2000; ++i) {
+    std::string base = "s" + std::to_string(10000 + i);
+    writeFolderDataSet(base, workedExampleDataSet());
+    argv.push_back(inFolder(base + ".ari"));
+  }
+  TerminalSession session(argv, environment({}), workingDirectory());
+  ASSERT_TRUE(session.waitForScreen("/2000  ", 5s)) << ::testing::PrintToString(session.screen());
+  session.type("\x03");
+  RunResult result = session.finish();
+
+  EXPECT_EQ(describeEnd(result), "signal 2");
+  EXPECT_TRUE(result.out.ends_with("\r\x1b[K")) << ::testing::PrintToString(result.out);
+  EXPECT_EQ(result.out.find("converted"), std::string::npos) << "no summary after a signal";
+}
+
 TEST_F(BatchTest, NamesInTheHostCharacterSetMustConvertBothWays) {
   locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   if (utf8 == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "locale C.UTF-8 is not installed";
