@@ -65,4 +65,19 @@ std::optional<int64_t> WindowFileSystem::modificationTime(std::string_view fullN
   return files_.modificationTime(fullName);
 }
 
+OpenResult WindowFileSystem::openReplacement(std::string_view fullName) {
+  gate_.enterFileOperation();
+  return files_.openReplacement(fullName);
+}
+
+uint32_t WindowFileSystem::commitReplacement(int handle) {
+  gate_.enterFileOperation();
+  return files_.commitReplacement(handle);
+}
+
+void WindowFileSystem::abandonReplacement(int handle) {
+  // Like a close: never held.
+  files_.abandonReplacement(handle);
+}
+
 }  // namespace ari2xls

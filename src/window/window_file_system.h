@@ -34,6 +34,9 @@ class WindowFileSystem : public HostFileSystem {
   std::string hostPath(std::string_view fullName) override;
   void setDataDirectory(std::string directory) override;
   std::optional<int64_t> modificationTime(std::string_view fullName) override;
+  OpenResult openReplacement(std::string_view fullName) override;
+  uint32_t commitReplacement(int handle) override;
+  void abandonReplacement(int handle) override;
 
  private:
   HostFileSystem& files_;

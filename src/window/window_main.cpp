@@ -38,7 +38,7 @@
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: ari2xls-window [--drive LETTER=DIR]... [--data-dir DIR]\n"
+    "Usage: ari2xls-window [--drive LETTER=DIR]... [--data-dir DIR] [--workbook]\n"
     "       ari2xls-window -h | --help | -V | --version\n"
     "\n"
     "Converts lab measurement data sets to tab-separated tables, in a desktop window. For each\n"
@@ -51,13 +51,15 @@ constexpr std::string_view kHelp =
     "  --drive LETTER=DIR map the drive LETTER (either case) to the directory DIR\n"
     "  --data-dir DIR     make d:\\data\\map\\ the directory DIR itself (before the folder\n"
     "                     chosen in the window)\n"
+    "  --workbook         also write the workbook <base>ari.xlsx beside each table\n"
     "  Without --drive, the environment variable ARI2XLS_DRIVE_<LETTER> (the letter\n"
     "  upper case, e.g. ARI2XLS_DRIVE_D) gives the directory; drive D is the current\n"
     "  directory by default.\n"
     "\n"
     "Exit status:\n"
     "  0        the run ended normally\n"
-    "  1        the run ended with an error, or the window was closed while it was going\n"
+    "  1        the run ended with an error or a workbook could not be written, or the\n"
+    "           window was closed while the run was going\n"
     "  2        bad command line\n"
     "  128+N    ended by signal N (SIGHUP, SIGINT, SIGTERM) while the run was going;\n"
     "           after the end of the run, a signal ends it with the run's status\n";
@@ -173,8 +175,8 @@ int main(int argc, char** argv) try {
   ari2xls::UnitTable units(files, console);
   console.setDataFolderHandler(
       [&files](std::string folder) { files.chooseDataDirectory(std::move(folder)); });
-  // The workbook is written once its table is, straight through the host's file system.
-  ari2xls::WorkbookSaver workbookSaver(hostFiles, ari2xls::temporaryDirectoryRoot());
+  // The workbook is written once its table is; Pause holds it as it holds the table.
+  ari2xls::WorkbookSaver workbookSaver(files, ari2xls::temporaryDirectoryRoot());
   ari2xls::TableFileListener* listener = line.workbook ? &workbookSaver : nullptr;
 
   ari2xls::watchCloseSignals([&console](int signal) {

@@ -128,6 +128,7 @@ class WindowConsoleTest : public QObject {
   void typedLineReachesTheProgramAsCodePage932();
   void dataFolderChosenAppliesFromTheNextDataSetAndIsRemembered();
   void typingNeverChangesLinesAlreadySent();
+  void fileSystemPassesReplacementsOn();
 };
 
 void WindowConsoleTest::workedExampleMatchesTerminalConverter() {
@@ -484,6 +485,27 @@ void WindowConsoleTest::typingNeverChangesLinesAlreadySent() {
   QTest::keyClick(&view, Qt::Key_Enter);
   QCOMPARE(sent.last(), QStringLiteral("3"));
   QCOMPARE(view.lines().size(), 5);
+}
+
+void WindowConsoleTest::fileSystemPassesReplacementsOn() {
+  // The workbook replaces its file whole through the window's file system.
+  QTemporaryDir dir;
+  QDir(dir.path()).mkpath(QStringLiteral("data/map"));
+  QFile old(dir.path() + QStringLiteral("/data/map/abcari.xlsx"));
+  QVERIFY(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+  ari2xls::DriveMap drives;
+  drives.set('d', dir.path().toStdString());
+  ari2xls::PosixFileSystem host(std::move(drives), "UTF-8");
+  ari2xls::ProgramGate gate;
+  ari2xls::WindowFileSystem files(host, gate);
+  ari2xls::OpenResult replacement = files.openReplacement("d:\\data\\map\\abcari.xlsx");
+  QVERIFY(replacement.handle >= 0);
+  QCOMPARE(files.write(replacement.handle, "new", 3), 0u);
+  QCOMPARE(files.commitReplacement(replacement.handle), 0u);
+  QVERIFY(old.open(QIODevice::ReadOnly));
+  QCOMPARE(old.readAll(), QByteArray("new"));
 }
 
 int runWindowConsoleTests(int argc, char** argv) {
