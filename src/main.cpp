@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "batch/batch_conversion.h"
+#include "charset/charset_converter.h"
 #include "cli/command_line.h"
-#include "console/charset_converter.h"
 #include "console/japanese_locale.h"
 #include "console/standard_streams.h"
 #include "console/terminal_console.h"

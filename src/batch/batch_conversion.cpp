@@ -8,7 +8,7 @@
 
 #include "batch/data_set_operand.h"
 #include "batch/progress_bar.h"
-#include "console/charset_converter.h"
+#include "charset/charset_converter.h"
 #include "console/host_console.h"
 #include "console/write_all.h"
 #include "driver/table_file_listener.h"

@@ -1,8 +1,8 @@
 #include "batch/data_set_operand.h"
 
-#include "console/charset_converter.h"
+#include "charset/charset_converter.h"
+#include "charset/code_page_932.h"
 #include "driver/data_set_names.h"
-#include "hostfs/code_page_932.h"
 #include "hostfs/dos_path.h"
 
 namespace ari2xls {

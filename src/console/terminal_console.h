@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/charset_converter.h"
+#include "charset/charset_converter.h"
 #include "console/host_console.h"
 #include "console/line_reader.h"
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "charset/code_page_932.h"
 #include "datafiles/companion_file.h"
 #include "datafiles/raw_channel_file.h"
 #include "datafiles/reduced_table_file.h"
 #include "driver/channel_reduction.h"
 #include "driver/console_texts.h"
 #include "driver/table_file_listener.h"
-#include "hostfs/code_page_932.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/fixed_text.h"
 #include "recordio/free_form_writer.h"

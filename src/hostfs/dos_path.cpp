@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "hostfs/code_page_932.h"
+#include "charset/code_page_932.h"
 
 namespace ari2xls {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/charset_converter.h"
+#include "charset/charset_converter.h"
 
 namespace ari2xls {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "console/charset_converter.h"
+#include "charset/charset_converter.h"
 #include "driver/table_file_listener.h"
 #include "recordio/fixed_text.h"
 

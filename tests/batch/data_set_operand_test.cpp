@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/charset_converter.h"
+#include "charset/charset_converter.h"
 
 namespace ari2xls {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef ARI2XLS_HOSTFS_CODE_PAGE_932_H_
-#define ARI2XLS_HOSTFS_CODE_PAGE_932_H_
+#ifndef ARI2XLS_CHARSET_CODE_PAGE_932_H_
+#define ARI2XLS_CHARSET_CODE_PAGE_932_H_
 
 #include <cstddef>
 #include <string_view>
@@ -30,4 +30,4 @@ constexpr std::size_t cp932CharacterLength(std::string_view text, std::size_t i)
 
 }  // namespace ari2xls
 
-#endif  // ARI2XLS_HOSTFS_CODE_PAGE_932_H_
+#endif  // ARI2XLS_CHARSET_CODE_PAGE_932_H_

@@ -1,4 +1,4 @@
-#include "console/charset_converter.h"
+#include "charset/charset_converter.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,9 @@ TEST(CharsetConverterTest, TypedCharactersThatDoNotConvertBecomeQuestionMarks) {
       {"caf\xc3\xa9", "caf?"},
       {"\xc3\xa9" + kHalfWidthUtf8 + "\xc3\xa9", "?" + kHalfWidthCp932 + "?"},
       // Four bytes, one character: "😀".
-      {"a\xf0\x9f\x98\x80" "b", "a?b"},
+      {"a\xf0\x9f\x98\x80"
+       "b",
+       "a?b"},
       // Bytes that are no UTF-8 character, each one on its own.
       {"x\xff\xfey", "x??y"},
       // A character cut off at the end of the line.
