@@ -1,6 +1,7 @@
 #include "workbook/workbook_saver.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@ namespace {
 
 /// The workbook is copied in pieces of this size, so a copy takes bounded memory.
 constexpr std::size_t kCopyBufferSize = 64 * 1024;
+/// Freed memory up to this much stays with the process while workbooks are written.
+constexpr int kKeptFreeMemory = 16 << 20;
 /// The name of the workbook in the working directory.
 constexpr std::string_view kWorkName = "/workbook.xlsx";
 
@@ -97,6 +100,13 @@ std::string temporaryDirectoryRoot() {
 }
 
 void WorkbookSaver::tableFileWritten(const WrittenTable& table) {
+  // Each workbook allocates and frees a few hundred KiB (the compressor's state for every part of
+  // the file); handed back to the system at every free, they come back as page faults at the
+  // next workbook, which costs about a third of its time. Kept, they bound the peak all the same.
+  if (!allocatorTuned_) {
+    allocatorTuned_ = true;
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeMemory);
+  }
   const std::string dosName = workbookFileName(table.names);
   const WorkbookContents contents = buildWorkbookContents(table);
   WorkDirectory work(tempRoot_, dosName);

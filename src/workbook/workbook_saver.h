@@ -27,6 +27,7 @@ class WorkbookSaver : public TableFileListener {
 
   HostFileSystem& files_;
   std::string tempRoot_;
+  bool allocatorTuned_ = false;  ///< the allocator keeps freed memory for the next workbook
 };
 
 /// The directory for working files: $TMPDIR when it is set and not empty, else /tmp.
