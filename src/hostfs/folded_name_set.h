@@ -37,10 +37,12 @@ class FoldedNameSet {
  private:
   /// A slot of the table: where a name starts in names_ and the low bits of its folded hash.
   struct Slot {
-    uint32_t offset;
-    uint32_t hash;
+    uint32_t offset;  ///< where the name starts, or kEmpty or kRemoved
+    uint32_t hash;    ///< the low 32 bits of hashIgnoringAsciiCase()
   };
+  /// The offset of a slot that never held a name: a probe ends there.
   static constexpr uint32_t kEmpty = UINT32_MAX;
+  /// The offset of a slot whose name was removed: a probe goes on past it.
   static constexpr uint32_t kRemoved = UINT32_MAX - 1;
 
   /// The name that starts at `offset`.
@@ -53,7 +55,7 @@ class FoldedNameSet {
   /// names from the bytes.
   void rebuild(std::size_t capacity);
 
-  bool codePage932_;
+  bool codePage932_;         ///< names are code page 932 bytes
   std::string names_;        ///< every name, each followed by a NUL
   std::vector<Slot> slots_;  ///< a power of two in size, or empty
   std::size_t live_ = 0;     ///< slots that hold a name

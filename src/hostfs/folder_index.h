@@ -54,8 +54,8 @@ class FolderIndex {
  private:
   /// A folder's device and inode.
   struct Identity {
-    dev_t device;
-    ino_t inode;
+    dev_t device;  ///< st_dev
+    ino_t inode;   ///< st_ino
     bool operator==(const Identity&) const = default;
   };
   /// Hashes an identity.
@@ -64,8 +64,8 @@ class FolderIndex {
   };
   /// A learnt folder: its watch and its names.
   struct Folder {
-    int watch = -1;
-    FoldedNameSet names;
+    int watch = -1;       ///< its inotify watch
+    FoldedNameSet names;  ///< its entries as they are now, once the queue is drained
   };
 
   /// The first case variant of `name` from a full read of the folder open as `fd`, which it
@@ -86,13 +86,13 @@ class FolderIndex {
   /// Forgets the folder watched by `watch`.
   void forget(int watch);
 
-  bool codePage932_;
-  int notifyFd_ = -1;
-  bool notifyFailed_ = false;
-  std::size_t fullReads_ = 0;
-  std::unordered_set<Identity, IdentityHash> readOnce_;
-  std::unordered_map<Identity, Folder, IdentityHash> folders_;
-  std::unordered_map<int, Identity> watched_;
+  bool codePage932_;           ///< host names are code page 932 bytes
+  int notifyFd_ = -1;          ///< the inotify instance, -1 until the first folder is learnt
+  bool notifyFailed_ = false;  ///< no inotify instance could be had: nothing is learnt
+  std::size_t fullReads_ = 0;  ///< folders read in full so far
+  std::unordered_set<Identity, IdentityHash> readOnce_;         ///< folders looked up before
+  std::unordered_map<Identity, Folder, IdentityHash> folders_;  ///< the learnt folders
+  std::unordered_map<int, Identity> watched_;                   ///< each watch's folder
 };
 
 }  // namespace ari2xls
