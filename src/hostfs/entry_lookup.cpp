@@ -50,8 +50,11 @@ std::string pathIgnoringCase(int root, const std::vector<std::string>& component
   for (std::size_t i = first; i < components.size(); ++i) {
     const std::string& name = components[i];
     std::string found = name;
-    if (!entryExists(root, childPath(directory, name))) {
-      found = folders.caseVariantIn(root, directory, name, directoryStatus).value_or(name);
+    if (directoryStatus != nullptr) {
+      // The folder the name is missing from: what is known of it answers without a look.
+      found = folders.entryNameIn(root, directory, name, directoryStatus).value_or(name);
+    } else if (!entryExists(root, childPath(directory, name))) {
+      found = folders.caseVariantIn(root, directory, name).value_or(name);
     }
     directory = childPath(directory, found);
     directoryStatus = nullptr;

@@ -84,6 +84,18 @@ void FoldedNameSet::clear() {
   live_ = used_ = garbage_ = 0;
 }
 
+bool FoldedNameSet::contains(std::string_view name) const {
+  if (slots_.empty()) return false;
+  std::size_t hash = hashOf(name);
+  uint32_t low = static_cast<uint32_t>(hash);
+  std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask; slots_[i].offset != kEmpty; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.offset != kRemoved && slot.hash == low && nameAt(slot.offset) == name) return true;
+  }
+  return false;
+}
+
 std::optional<std::string> FoldedNameSet::firstVariantOf(std::string_view name) const {
   if (slots_.empty()) return std::nullopt;
   std::size_t hash = hashOf(name);

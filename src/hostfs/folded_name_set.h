@@ -26,6 +26,8 @@ class FoldedNameSet {
   void erase(std::string_view name);
   /// Removes every name.
   void clear();
+  /// Whether the set holds exactly `name`.
+  bool contains(std::string_view name) const;
   /// The first name in byte order that differs from `name` only in ASCII letter case (`name`
   /// itself included), or nullopt.
   std::optional<std::string> firstVariantOf(std::string_view name) const;

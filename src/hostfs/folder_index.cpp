@@ -109,11 +109,44 @@ std::optional<std::string> FolderIndex::caseVariantIn(int root, const std::strin
   if (auto known = folders_.find(identity); known != folders_.end()) {
     return known->second.names.firstVariantOf(name);
   }
+  return variantInUnknown(root, path, identity, *directoryStatus, name);
+}
+
+std::optional<std::string> FolderIndex::entryNameIn(int root, const std::string& directory,
+                                                    const std::string& name,
+                                                    const struct stat* directoryStatus) {
+  const char* path = directory.empty() ? "." : directory.c_str();
+  // As in caseVariantIn(): the folder's identity first, then its queued changes.
+  struct stat status;
+  if (directoryStatus == nullptr) {
+    if (fstatat(root, path, &status, 0) != 0) return std::nullopt;
+    directoryStatus = &status;
+  }
+  Identity identity{directoryStatus->st_dev, directoryStatus->st_ino};
+  drainEvents();
+  if (auto known = folders_.find(identity); known != folders_.end()) {
+    const FoldedNameSet& names = known->second.names;
+    if (names.contains(name)) return name;
+    return names.firstVariantOf(name);
+  }
+  // Only a missing entry is looked for under another case; any other failure is the open's.
+  std::string entry = directory.empty() ? name : directory + '/' + name;
+  struct stat entryStatus;
+  if (fstatat(root, entry.c_str(), &entryStatus, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+    return name;
+  }
+  return variantInUnknown(root, path, identity, *directoryStatus, name);
+}
+
+std::optional<std::string> FolderIndex::variantInUnknown(int root, const char* path,
+                                                         const Identity& identity,
+                                                         const struct stat& status,
+                                                         const std::string& name) {
   int fd = openDirectory(root, path);
   if (fd < 0) return std::nullopt;
   // A small folder is learnt at its second lookup; a large one at once, since reading it twice
   // would cost more than learning it.
-  bool large = directoryStatus->st_size >= kLargeFolderBytes;
+  bool large = status.st_size >= kLargeFolderBytes;
   if (readOnce_.insert(identity).second && !large) return readAndFind(fd, name);
   Folder* folder = learn(fd);
   if (folder == nullptr) return readAndFind(fd, name);

@@ -46,6 +46,13 @@ class FolderIndex {
                                            const std::string& name,
                                            const struct stat* directoryStatus = nullptr);
 
+  /// The name under which the entry `name` of that directory is found: `name` itself when an
+  /// entry has exactly these bytes (a link counts, whatever it leads to), else its first case
+  /// variant as caseVariantIn() finds it, else nullopt. In a learnt folder no entry is looked at.
+  std::optional<std::string> entryNameIn(int root, const std::string& directory,
+                                         const std::string& name,
+                                         const struct stat* directoryStatus = nullptr);
+
   /// How many times a directory has been read in full, for tests and benchmarks.
   std::size_t fullReads() const { return fullReads_; }
   /// How many folders are learnt and watched now.
@@ -68,6 +75,10 @@ class FolderIndex {
     FoldedNameSet names;  ///< its entries as they are now, once the queue is drained
   };
 
+  /// The first case variant of `name` in the folder `identity`, at `path` below `root`, which is
+  /// not learnt yet: read in full, and learnt where it is due.
+  std::optional<std::string> variantInUnknown(int root, const char* path, const Identity& identity,
+                                              const struct stat& status, const std::string& name);
   /// The first case variant of `name` from a full read of the folder open as `fd`, which it
   /// closes: the answer without an index.
   std::optional<std::string> readAndFind(int fd, const std::string& name);

@@ -60,6 +60,7 @@ TEST(FoldedNameSetTest, AnswersAsAWalkOverEveryNameThroughRandomInsertsAndRemova
       std::string probe = randomName(random, codePage932);
       ASSERT_EQ(set.firstVariantOf(probe), firstVariantAmong(names, probe, codePage932))
           << "step " << step << ", " << probe;
+      ASSERT_EQ(set.contains(probe), names.count(probe) == 1) << "step " << step << ", " << probe;
     }
   }
 }

@@ -257,6 +257,23 @@ TEST_F(FolderIndexTest, LearnsALargeFolderAtItsFirstLookup) {
   EXPECT_EQ(index.fullReads(), 1u);
 }
 
+TEST_F(FolderIndexTest, AnEntryOfTheExactNameWinsOverAnEarlierVariantLearntOrNot) {
+  // "ABC.ARI" comes first in byte order, but a dangling link of the exact name is an entry too.
+  dir.writeFile("map/ABC.ARI", "x");
+  ASSERT_EQ(symlink("nowhere", (map() + "/abc.ari").c_str()), 0);
+  dir.writeFile("map/Def.se", "x");
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "read" : "learnt");
+    EXPECT_EQ(index.entryNameIn(root.fd(), "map", "abc.ari"), "abc.ari");
+    EXPECT_EQ(index.entryNameIn(root.fd(), "map", "ABC.ari"), "ABC.ARI");
+    EXPECT_EQ(index.entryNameIn(root.fd(), "map", "def.SE"), "Def.se");
+    EXPECT_EQ(index.entryNameIn(root.fd(), "map", "ghi.ari"), std::nullopt);
+  }
+  EXPECT_EQ(index.learntFolders(), 1u);
+  inAnotherProcess([&] { return unlink((map() + "/abc.ari").c_str()) == 0; });
+  EXPECT_EQ(index.entryNameIn(root.fd(), "map", "abc.ari"), "ABC.ARI");
+}
+
 TEST_F(FolderIndexTest, OneLookupInAFolderSetsNoWatch) {
   dir.writeFile("map/ABC.ARI", "x");
   EXPECT_EQ(lookUp("abc.ari"), "ABC.ARI");
