@@ -28,12 +28,13 @@ constexpr lxw_col_t kChartColumn = 8;
 /// A workbook handle that is closed, and so freed, on every path.
 class Workbook {
  public:
-  Workbook(const XlsxWriterLibrary& x, const std::string& hostPath,
-           const std::string& workDirectory)
-      : x_(x), workDirectory_(workDirectory) {
+  Workbook(const XlsxWriterLibrary& x, const std::string& hostPath) : x_(x) {
     lxw_workbook_options options = {};
     options.constant_memory = 0;
-    options.tmpdir = workDirectory_.data();
+    // Without a directory of its own, libxlsxwriter keeps each part of the file in a tmpfile(3),
+    // which has no name: a process ended meanwhile leaves nothing behind. (In a directory it
+    // names each part until it has opened it.)
+    options.tmpdir = nullptr;
     options.use_zip64 = 0;
     handle_ = x_.workbookNewOpt(hostPath.c_str(), &options);
   }
@@ -53,7 +54,6 @@ class Workbook {
 
  private:
   const XlsxWriterLibrary& x_;
-  std::string workDirectory_;
   lxw_workbook* handle_ = nullptr;
 };
 
@@ -141,12 +141,12 @@ void addSeriesChart(const XlsxWriterLibrary& x, lxw_workbook* workbook, lxw_work
 }  // namespace
 
 void writeWorkbookFile(const WorkbookContents& contents, const std::string& hostPath,
-                       const std::string& workDirectory, std::string_view dosName) {
+                       std::string_view dosName) {
   std::string reason;
   const XlsxWriterLibrary* library = xlsxWriterLibrary(reason);
   if (library == nullptr) raiseWorkbookFailure(dosName, reason);
   const XlsxWriterLibrary& x = *library;
-  Workbook workbook(x, hostPath, workDirectory);
+  Workbook workbook(x, hostPath);
   if (workbook.get() == nullptr) raiseWorkbookFailure(dosName, "no workbook could be started");
   lxw_worksheet* table = x.workbookAddWorksheet(workbook.get(), kTableSheet);
   lxw_worksheet* series = x.workbookAddWorksheet(workbook.get(), kSeriesSheet);

@@ -8,11 +8,12 @@
 
 namespace ari2xls {
 
-/// Writes `contents` as an Office Open XML workbook to the host file `hostPath`, with its
-/// working files in `workDirectory`: sheet `table`, then sheet `series` with its line chart,
-/// opened on the series. Raises DataSetOutputFailure naming `dosName` when it cannot be written.
+/// Writes `contents` as an Office Open XML workbook to the host file `hostPath`: sheet `table`,
+/// then sheet `series` with its line chart, opened on the series. libxlsxwriter keeps the parts
+/// of the file in tmpfile(3)s meanwhile. Raises DataSetOutputFailure naming `dosName` when it
+/// cannot be written.
 void writeWorkbookFile(const WorkbookContents& contents, const std::string& hostPath,
-                       const std::string& workDirectory, std::string_view dosName);
+                       std::string_view dosName);
 
 }  // namespace ari2xls
 

@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kCopyBufferSize = 64 * 1024;
 /// Freed memory up to this much stays with the process while workbooks are written.
 constexpr int kKeptFreeMemory = 16 << 20;
-/// The name of the workbook in the working directory.
+/// The name of the workbook in a private working directory.
 constexpr std::string_view kWorkName = "/workbook.xlsx";
 
 [[noreturn]] void raiseFailure(std::string_view dosName, uint32_t systemError,
@@ -53,26 +53,46 @@ std::string_view refusalReason(OpenRefusal refusal) {
   return "refused";
 }
 
-/// A private directory for the working files of one workbook, removed with what it holds.
-class WorkDirectory {
+/// Where libxlsxwriter writes one workbook before it is copied into place: a file without a name
+/// in the working directory, which libxlsxwriter reaches through /proc, so that nothing is left
+/// behind when the process is ended meanwhile; where the host has no such files, a file in a
+/// private directory, both removed afterwards.
+class WorkFile {
  public:
-  WorkDirectory(const std::string& root, std::string_view dosName) {
+  WorkFile(const std::string& root, std::string_view dosName) {
+    if (::access("/proc/self/fd", X_OK) == 0) {
+      fd_ = ::open(root.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (fd_ >= 0) {
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+        return;
+      }
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        raiseFailure(dosName, static_cast<uint32_t>(errno), "no working file in " + root);
+      }
+    }
     std::string pattern = root + "/ari2xls-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-      raiseFailure(dosName, static_cast<uint32_t>(errno), "no working directory in " + root);
+      raiseFailure(dosName, static_cast<uint32_t>(errno), "no working file in " + root);
     }
-    path_ = std::move(pattern);
+    directory_ = std::move(pattern);
+    path_ = directory_ + std::string(kWorkName);
   }
-  ~WorkDirectory() {
-    ::unlink((path_ + std::string(kWorkName)).c_str());
-    ::rmdir(path_.c_str());
+  ~WorkFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!directory_.empty()) {
+      ::unlink(path_.c_str());
+      ::rmdir(directory_.c_str());
+    }
   }
-  WorkDirectory(const WorkDirectory&) = delete;
-  WorkDirectory& operator=(const WorkDirectory&) = delete;
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
 
+  /// The path libxlsxwriter writes the workbook to, and it is read back from.
   const std::string& path() const { return path_; }
 
  private:
+  int fd_ = -1;
+  std::string directory_;  ///< the private directory, empty for a file without a name
   std::string path_;
 };
 
@@ -109,10 +129,9 @@ void WorkbookSaver::tableFileWritten(const WrittenTable& table) {
   }
   const std::string dosName = workbookFileName(table.names);
   const WorkbookContents contents = buildWorkbookContents(table);
-  WorkDirectory work(tempRoot_, dosName);
-  const std::string workPath = work.path() + std::string(kWorkName);
-  writeWorkbookFile(contents, workPath, work.path(), dosName);
-  replaceWith(workPath, dosName);
+  WorkFile work(tempRoot_, dosName);
+  writeWorkbookFile(contents, work.path(), dosName);
+  replaceWith(work.path(), dosName);
 }
 
 void WorkbookSaver::replaceWith(const std::string& hostPath, const std::string& dosName) {

@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -241,7 +243,7 @@ TEST_F(WorkbookTest, AWorkbookThatCannotBeWrittenFailsTheRunButNotTheDialogue) {
       {"no working directory",
        {"TMPDIR=/nonexistent"},
        false,
-       "no working directory in /nonexistent: No such file or directory"},
+       "no working file in /nonexistent: No such file or directory"},
   };
   for (const auto& c : kCases) {
     if (c.directoryInTheWay) {
@@ -331,6 +333,44 @@ TEST_F(WorkbookTest, MemoryDoesNotGrowWithTheWorkbooksWritten) {
   EXPECT_LE(late, 12 * 1024) << "peak resident set in KiB";
   // A workbook's memory is freed with it: what one kept would add up over 280 of them.
   EXPECT_LE(late - early, 512) << "KiB more after 280 more workbooks";
+}
+
+TEST_F(WorkbookTest, ASignalWhileWorkbooksAreWrittenLeavesEachWholeOrAbsentAndNoWorkingFile) {
+  const std::string tmp = driveRoot() + "/../tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  constexpr int kDataSets = 60;
+  std::vector<std::string> operands{"--workbook"};
+  for (int i = 0; i < kDataSets; ++i) {
+    const std::string base = "s" + std::to_string(i);
+    writeDataSet(base, set_);
+    operands.push_back(mapPath(base + ".ari"));
+  }
+  // Taken at different moments of the batch; each workbook takes a few milliseconds.
+  for (int delay : {5, 20, 45, 80}) {
+    std::unique_ptr<ChildProcess> child =
+        start({.args = operands, .extraEnvironment = {"TMPDIR=" + tmp}});
+    child->stillRunningAfter(std::chrono::milliseconds(delay));
+    child->sendSignal(SIGTERM);
+    RunResult result = child->finish();
+    EXPECT_TRUE(result.termSignal == SIGTERM || result.exited) << describeEnd(result);
+
+    for (const std::string& name : mapDirNames()) {
+      EXPECT_NE(name[0], '.') << name << ": a hidden file is left after " << delay << " ms";
+      if (!name.ends_with(".xlsx")) continue;
+      std::string bytes = readMapFile(name).value_or("");
+      // A whole zip starts with a local header and ends with the end of its central directory.
+      ASSERT_GT(bytes.size(), 22u) << name;
+      EXPECT_EQ(bytes.substr(0, 4), "PK\x03\x04") << name;
+      EXPECT_EQ(bytes.substr(bytes.size() - 22, 4), "PK\x05\x06") << name << " is cut";
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(tmp)) {
+      ADD_FAILURE() << "working file " << entry.path().filename() << " left after " << delay
+                    << " ms";
+    }
+    for (const std::string& name : mapDirNames()) {
+      if (name.ends_with(".xls") || name.ends_with(".xlsx")) unlink(mapPath(name).c_str());
+    }
+  }
 }
 
 TEST_F(WorkbookTest, AWriteProtectedWorkbookIsNotReplaced) {

@@ -150,7 +150,7 @@ TEST_F(WorkbookSaverTest, AFileSystemWithoutReplacementOrAWorkingDirectoryIsAFai
   failure = save(files, tempRoot + "/missing");
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->text,
-            "the workbook d:\\data\\map\\abcari.xlsx cannot be written: no working directory in " +
+            "the workbook d:\\data\\map\\abcari.xlsx cannot be written: no working file in " +
                 tempRoot + "/missing");
   EXPECT_EQ(failure->systemError, static_cast<uint32_t>(ENOENT));
   EXPECT_TRUE(files.files.empty());
