@@ -17,17 +17,16 @@ bool bind(void* handle, const char* symbol, Function& function) {
   return function != nullptr;
 }
 
-/// Loads the library and every function: nullptr with the loader's reason when that fails.
-const XlsxWriterLibrary* load(std::string& reason) {
-  static XlsxWriterLibrary library;
+}  // namespace
+
+bool loadXlsxWriterLibrary(const char* soname, XlsxWriterLibrary& l, std::string& reason) {
   // Kept for the rest of the process: the run writes workbook after workbook.
-  void* handle = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+  void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* error = ::dlerror();
-    reason = error != nullptr ? error : kLibraryName;
-    return nullptr;
+    reason = error != nullptr ? error : soname;
+    return false;
   }
-  XlsxWriterLibrary& l = library;
   bool bound = bind(handle, "workbook_new_opt", l.workbookNewOpt) &&
                bind(handle, "workbook_close", l.workbookClose) &&
                bind(handle, "workbook_add_worksheet", l.workbookAddWorksheet) &&
@@ -51,22 +50,21 @@ const XlsxWriterLibrary* load(std::string& reason) {
                bind(handle, "lxw_strerror", l.strerror);
   if (!bound) {
     const char* error = ::dlerror();
-    reason = error != nullptr ? error : "a function is missing from " + std::string(kLibraryName);
+    reason = error != nullptr ? error : std::string("a function is missing from ") + soname;
     ::dlclose(handle);
-    return nullptr;
+    return false;
   }
-  return &library;
+  return true;
 }
-
-}  // namespace
 
 const XlsxWriterLibrary* xlsxWriterLibrary(std::string& reason) {
   static std::once_flag once;
-  static const XlsxWriterLibrary* library = nullptr;
+  static XlsxWriterLibrary library;
+  static bool loaded = false;
   static std::string failure;
-  std::call_once(once, [] { library = load(failure); });
-  if (library == nullptr) reason = failure;
-  return library;
+  std::call_once(once, [] { loaded = loadXlsxWriterLibrary(kLibraryName, library, failure); });
+  if (!loaded) reason = failure;
+  return loaded ? &library : nullptr;
 }
 
 }  // namespace ari2xls

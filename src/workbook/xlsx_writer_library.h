@@ -39,6 +39,10 @@ struct XlsxWriterLibrary {
 /// be loaded in `reason`.
 const XlsxWriterLibrary* xlsxWriterLibrary(std::string& reason);
 
+/// Loads the library of the file name `soname` into `library`: true, or false with the loader's
+/// reason in `reason` (the library is then unloaded again).
+bool loadXlsxWriterLibrary(const char* soname, XlsxWriterLibrary& library, std::string& reason);
+
 }  // namespace ari2xls
 
 #endif  // ARI2XLS_WORKBOOK_XLSX_WRITER_LIBRARY_H_
