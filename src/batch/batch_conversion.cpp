@@ -1,5 +1,6 @@
 #include "batch/batch_conversion.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +143,15 @@ BatchConversion::Outcome BatchConversion::convertOperand(const std::string& oper
 bool BatchConversion::upToDate(const DataSetNames& names) {
   std::optional<int64_t> table = files_.modificationTime(fullName(names.tableFileName.view()));
   if (!table) return false;
+  // What is written beside the table (the workbook) has to be there and newer too.
+  if (options_.listener != nullptr) {
+    std::string beside = options_.listener->fileBeside(names);
+    if (!beside.empty()) {
+      std::optional<int64_t> time = files_.modificationTime(beside);
+      if (!time) return false;
+      table = std::min(*table, *time);
+    }
+  }
   for (std::string_view input : {names.rawChannelFileName.view(), names.companionFileName.view()}) {
     std::optional<int64_t> time = files_.modificationTime(fullName(input));
     if (!time || *time > *table) return false;

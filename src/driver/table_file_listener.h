@@ -33,6 +33,12 @@ class TableFileListener {
   /// Called once the table file of a data set is closed; raises DataSetOutputFailure when what it
   /// writes cannot be written.
   virtual void tableFileWritten(const WrittenTable& table) = 0;
+  /// The full name of the file it writes beside the table of `names`, so that a data set whose
+  /// table is up to date but whose file beside it is not can be told; empty for none.
+  virtual std::string fileBeside(const DataSetNames& names) const {
+    (void)names;
+    return {};
+  }
 };
 
 }  // namespace ari2xls

@@ -134,6 +134,10 @@ void WorkbookSaver::tableFileWritten(const WrittenTable& table) {
   replaceWith(work.path(), dosName);
 }
 
+std::string WorkbookSaver::fileBeside(const DataSetNames& names) const {
+  return workbookFileName(names);
+}
+
 void WorkbookSaver::replaceWith(const std::string& hostPath, const std::string& dosName) {
   InputFile input(hostPath);
   if (input.fd() < 0) raiseFailure(dosName, static_cast<uint32_t>(errno));

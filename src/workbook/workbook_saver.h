@@ -20,6 +20,8 @@ class WorkbookSaver : public TableFileListener {
 
   /// Writes the workbook of `table`; raises DataSetOutputFailure when it cannot.
   void tableFileWritten(const WrittenTable& table) override;
+  /// The workbook's DOS name.
+  std::string fileBeside(const DataSetNames& names) const override;
 
  private:
   /// Copies the host file `hostPath` into the workbook `dosName`, replacing it whole.

@@ -295,6 +295,29 @@ TEST_F(WorkbookTest, InABatchAWorkbookThatCannotBeWrittenFailsItsDataSetOnly) {
   EXPECT_EQ(rmdir(mapPath("abcari.xlsx").c_str()), 0) << "the directory stays as it was";
 }
 
+TEST_F(WorkbookTest, WithNewADataSetWithoutItsWorkbookIsNotUpToDate) {
+  writeDataSet("abc", set_);
+  writeDataSet("ghi", highValuesDataSet());
+  const std::vector<std::string> operands = {mapPath("abc.ari"), mapPath("ghi.ari")};
+  auto batch = [&](std::vector<std::string> options) {
+    options.insert(options.end(), operands.begin(), operands.end());
+    return run("", {.args = options});
+  };
+
+  EXPECT_EQ(batch({}).err, "ari2xls: 2 data sets converted, 0 failed, 0 skipped\n");
+  // The tables are up to date, their workbooks are missing.
+  RunResult missing = batch({"--new", "--workbook"});
+  EXPECT_EQ(missing.err, "ari2xls: 2 data sets converted, 0 failed, 0 skipped\n");
+  EXPECT_EQ(describeEnd(missing), "exit 0");
+  EXPECT_TRUE(readMapFile("abcari.xlsx").has_value());
+  EXPECT_TRUE(readMapFile("ghiari.xlsx").has_value());
+  EXPECT_EQ(batch({"--new", "--workbook"}).err,
+            "ari2xls: 0 data sets converted, 0 failed, 2 skipped\n");
+  // Without --workbook the workbooks are no concern of --new.
+  unlink(mapPath("ghiari.xlsx").c_str());
+  EXPECT_EQ(batch({"--new"}).err, "ari2xls: 0 data sets converted, 0 failed, 2 skipped\n");
+}
+
 TEST_F(WorkbookTest, MemoryDoesNotGrowWithTheWorkbooksWritten) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own memory hides the converter's";
   writeDataSet("abc", set_);
