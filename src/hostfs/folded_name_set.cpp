@@ -96,6 +96,12 @@ bool FoldedNameSet::contains(std::string_view name) const {
   return false;
 }
 
+void FoldedNameSet::reserve(std::size_t count) {
+  std::size_t capacity = 16;
+  while ((count + 1) * 4 > capacity) capacity *= 2;
+  if (capacity > slots_.size()) rebuild(capacity);
+}
+
 std::optional<std::string> FoldedNameSet::firstVariantOf(std::string_view name) const {
   if (slots_.empty()) return std::nullopt;
   std::size_t hash = hashOf(name);

@@ -26,6 +26,8 @@ class FoldedNameSet {
   void erase(std::string_view name);
   /// Removes every name.
   void clear();
+  /// Makes room for about `count` names, so that filling the set builds its table once.
+  void reserve(std::size_t count);
   /// Whether the set holds exactly `name`.
   bool contains(std::string_view name) const;
   /// The first name in byte order that differs from `name` only in ASCII letter case (`name`

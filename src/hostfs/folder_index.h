@@ -82,9 +82,9 @@ class FolderIndex {
   /// The first case variant of `name` from a full read of the folder open as `fd`, which it
   /// closes: the answer without an index.
   std::optional<std::string> readAndFind(int fd, const std::string& name);
-  /// Reads the folder open as `fd` into `names` and closes `fd`; false when it cannot be read
-  /// or held.
-  bool readInto(int fd, FoldedNameSet& names);
+  /// Reads the folder open as `fd`, of about `expected` entries, into `names` and closes `fd`;
+  /// false when it cannot be read or held.
+  bool readInto(int fd, FoldedNameSet& names, std::size_t expected);
   /// Sets a watch on the folder open as `fd` and gives it an entry, still empty: the entry, or
   /// nullptr where no watch can be set.
   Folder* learn(int fd);

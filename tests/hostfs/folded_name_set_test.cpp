@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <set>
@@ -27,7 +29,8 @@ std::optional<std::string> firstVariantAmong(const std::set<std::string>& names,
 std::string randomName(std::mt19937& random, bool codePage932) {
   static const std::string kBytes = "aAbBcC1.";
   std::string name;
-  std::size_t length = 1 + random() % 4;
+  // Short names meet each other's variants often; long ones are hashed eight bytes at a time.
+  std::size_t length = random() % 2 ? 1 + random() % 4 : 1 + random() % 24;
   for (std::size_t i = 0; i < length; ++i) {
     if (codePage932 && random() % 5 == 0) {
       name += '\x83';
@@ -57,7 +60,16 @@ TEST(FoldedNameSetTest, AnswersAsAWalkOverEveryNameThroughRandomInsertsAndRemova
         names.insert(name);
       }
       ASSERT_EQ(set.size(), names.size()) << "step " << step;
+      // Half the probes are names of the set with the case of their letters changed at random.
       std::string probe = randomName(random, codePage932);
+      if (!names.empty() && random() % 2 == 0) {
+        auto it = names.begin();
+        std::advance(it, random() % std::min<std::size_t>(names.size(), 64));
+        probe = *it;
+        for (char& c : probe) {
+          if (random() % 2 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c ^= 0x20;
+        }
+      }
       ASSERT_EQ(set.firstVariantOf(probe), firstVariantAmong(names, probe, codePage932))
           << "step " << step << ", " << probe;
       ASSERT_EQ(set.contains(probe), names.count(probe) == 1) << "step " << step << ", " << probe;
