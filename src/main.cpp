@@ -74,8 +74,12 @@ int main(int argc, char** argv) try {
   ari2xls::TableFileListener* listener = line.workbook ? &workbookSaver : nullptr;
 
   if (line.operands.empty()) {
+    // Closing waits for the table being written, then for its workbook.
     console.run([&] { ari2xls::runProgram(console, units, listener); },
-                [&] { units.closeAllUnits(); });
+                [&] {
+                  units.closeAllUnits();
+                  workbookSaver.close();
+                });
   }
   ari2xls::CharsetConverter charset(hostCodeset);
   ari2xls::BatchConversion batch(
@@ -84,6 +88,7 @@ int main(int argc, char** argv) try {
   console.run([&] { ari2xls::runBatch(console, batch, line.operands); },
               [&] {
                 units.closeAllUnits();
+                workbookSaver.close();
                 batch.stopProgress();
               });
 } catch (const std::bad_alloc&) {

@@ -186,7 +186,11 @@ int main(int argc, char** argv) try {
   });
   try {
     console.start([&] { ari2xls::runProgram(console, units, listener); },
-                  [&] { units.closeAllUnits(); }, endProcess);
+                  [&] {
+                    units.closeAllUnits();
+                    workbookSaver.close();
+                  },
+                  endProcess);
   } catch (const std::system_error& error) {
     // No thread for the program (a process limit, no memory for its stack): nothing has run.
     writeText(2, "ari2xls-window: cannot start the program's thread: ");

@@ -119,7 +119,17 @@ std::string temporaryDirectoryRoot() {
   return root != nullptr && *root != '\0' ? std::string(root) : std::string("/tmp");
 }
 
+void WorkbookSaver::close() {
+  std::unique_lock<std::timed_mutex> lock(writing_, std::defer_lock);
+  // Past the limit the process ends all the same; the workbook's old file then stays in place.
+  bool locked = lock.try_lock_for(kCloseLimit);
+  if (locked) closed_ = true;
+}
+
 void WorkbookSaver::tableFileWritten(const WrittenTable& table) {
+  std::lock_guard<std::timed_mutex> lock(writing_);
+  // The process is ending: what is not begun is not made.
+  if (closed_) return;
   // Each workbook allocates and frees a few hundred KiB (the compressor's state for every part of
   // the file); handed back to the system at every free, they come back as page faults at the
   // next workbook, which costs about a third of its time. Kept, they bound the peak all the same.

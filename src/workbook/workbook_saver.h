@@ -1,6 +1,8 @@
 #ifndef ARI2XLS_WORKBOOK_WORKBOOK_SAVER_H_
 #define ARI2XLS_WORKBOOK_WORKBOOK_SAVER_H_
 
+#include <chrono>
+#include <mutex>
 #include <string>
 
 #include "driver/table_file_listener.h"
@@ -23,6 +25,14 @@ class WorkbookSaver : public TableFileListener {
   /// The workbook's DOS name.
   std::string fileBeside(const DataSetNames& names) const override;
 
+  /// Called when the console closes, from its thread: waits until the workbook being written, if
+  /// any, is in place or dropped (at most kCloseLimit, should the file system hang), and lets no
+  /// workbook begin afterwards, so that the end of the process never leaves one half made.
+  void close();
+
+  /// The longest close() waits for the workbook being written.
+  static constexpr std::chrono::seconds kCloseLimit{2};
+
  private:
   /// Copies the host file `hostPath` into the workbook `dosName`, replacing it whole.
   void replaceWith(const std::string& hostPath, const std::string& dosName);
@@ -30,6 +40,8 @@ class WorkbookSaver : public TableFileListener {
   HostFileSystem& files_;
   std::string tempRoot_;
   bool allocatorTuned_ = false;  ///< the allocator keeps freed memory for the next workbook
+  std::timed_mutex writing_;     ///< held while a workbook is written
+  bool closed_ = false;          ///< the console has closed: no workbook begins; under writing_
 };
 
 /// The directory for working files: $TMPDIR when it is set and not empty, else /tmp.
