@@ -19,10 +19,12 @@
 #include <system_error>
 #include <utility>
 
+#include "e2e/address_sanitizer.h"
 #include "e2e/data_set.h"
 #include "e2e/e2e_harness.h"
 #include "e2e/expected_console.h"
 #include "e2e/message_boxes.h"
+#include "e2e/proc_field.h"
 
 namespace e2e {
 namespace {
@@ -30,19 +32,6 @@ namespace {
 /// The bound on the converter's peak resident set size.
 constexpr long kPeakRssLimitKiB = 8 * 1024;
 
-/// Whether the build runs under AddressSanitizer (the converter is built with the same flags as
-/// the tests), whose shadow memory makes the resident set no measure of the converter's own.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 /// The size of the sparse raw channel file.
 constexpr off_t kHugeFileSize = off_t{1} << 30;
 /// The length of the long lines.
@@ -69,16 +58,6 @@ struct MeasuredRun {
   long long bytesRead = -1;    ///< rchar at the continue prompt, -1 if unknown
   bool reachedPrompt = false;  ///< the continue prompt appeared in time
 };
-
-/// The value of a "Name: value" line of a /proc file, or nothing.
-std::optional<long long> procField(pid_t pid, const std::string& file, const std::string& name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(name + ":", 0) == 0) return std::atoll(line.c_str() + name.size() + 1);
-  }
-  return std::nullopt;
-}
 
 class BoundedMemoryTest : public E2eTest {
  protected:

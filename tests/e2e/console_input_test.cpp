@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/address_sanitizer.h"
 #include "e2e/data_set.h"
 #include "e2e/e2e_harness.h"
 #include "e2e/expected_console.h"
@@ -17,20 +18,6 @@ namespace {
 
 /// The longest console line the converter takes, in bytes, its line end not counted.
 constexpr size_t kMaxLineBytes = 64 * 1024;
-
-/// Whether the build runs under AddressSanitizer, whose shadow memory no address-space limit
-/// leaves room for.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 constexpr const char* kTooLongDiagnostic =
     "kovan: severe (22): input record too long, unit -3, file CONIN$";
@@ -81,6 +68,7 @@ TEST_F(ConsoleInputTest, EndlessInputEndsTheRunUnderAMemoryLimit) {
   const auto before = snapshotDrive();
   // Far less than unbounded reading would take, far more than the converter needs.
   RunOptions options{.inputFile = "/dev/zero"};
+  // AddressSanitizer's shadow memory leaves no room for an address-space limit.
   if (!kAddressSanitizer) options.limits = {"--as=268435456"};
   RunResult result = run("", options);
 

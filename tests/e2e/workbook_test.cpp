@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "e2e/address_sanitizer.h"
 #include "e2e/data_set.h"
 #include "e2e/e2e_harness.h"
 #include "e2e/expected_console.h"
+#include "e2e/proc_field.h"
 
 namespace e2e {
 namespace {
@@ -84,29 +86,6 @@ std::vector<std::string> seriesRowsOf(const std::string& tableFile, const std::s
 /// The header words of the worked example and its zero point, as the labelled cells show them.
 const std::vector<std::string> kWorkedExampleLabels = {"H1,1", "H5,22", "H2,2", "H3,3",
                                                        "Zero point,0"};
-
-// AddressSanitizer's shadow memory and quarantine make the resident set no measure of the
-// converter's own.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-/// The peak resident set of the process `pid` in KiB (VmHWM), or -1.
-long peakResidentKiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
 
 /// Runs `command` and returns its stdout, or nothing when it fails.
 std::optional<std::string> outputOf(const std::string& command) {
@@ -340,7 +319,7 @@ TEST_F(WorkbookTest, MemoryDoesNotGrowWithTheWorkbooksWritten) {
            child->stillRunningAfter(std::chrono::milliseconds(10))) {
     }
     EXPECT_EQ(prompts(), cycles) << child->errSoFar();
-    return peakResidentKiB(child->pid());
+    return procField(child->pid(), "status", "VmHWM").value_or(-1);
   };
 
   long early = peakAfter(20);

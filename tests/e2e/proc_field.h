@@ -1,0 +1,17 @@
+#ifndef ARI2XLS_TESTS_E2E_PROC_FIELD_H_
+#define ARI2XLS_TESTS_E2E_PROC_FIELD_H_
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace e2e {
+
+/// The value of a "Name: value" line of the /proc file `file` of the process `pid` (VmHWM of
+/// "status" in KiB, rchar of "io"), or nothing.
+std::optional<long long> procField(pid_t pid, const std::string& file, const std::string& name);
+
+}  // namespace e2e
+
+#endif  // ARI2XLS_TESTS_E2E_PROC_FIELD_H_
