@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "console/die_of_signal.h"
 #include "console/message_box_text.h"
 #include "console/program_base_name.h"
 #include "console/write_all.h"
@@ -214,13 +215,7 @@ void TerminalConsole::endProcess(int signal) {
     ::_exit(status >= 0 ? status : 1);
   }
   // The run was still going: end by the signal itself, so the caller sees 128 + N.
-  ::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::raise(signal);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  ::_exit(128 + signal);
+  dieOfSignal(signal);
 }
 
 }  // namespace ari2xls

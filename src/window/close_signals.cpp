@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <thread>
 #include <utility>
@@ -35,16 +34,6 @@ void watchCloseSignals(std::function<void(int signal)> onSignal) {
       if (sigwait(&set, &signal) == 0) onSignal(signal);
     }
   }).detach();
-}
-
-void dieOfSignal(int signal) {
-  ::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::raise(signal);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  ::_exit(128 + signal);
 }
 
 }  // namespace ari2xls

@@ -12,9 +12,6 @@ namespace ari2xls {
 void blockCloseSignals();
 /// Starts the thread that takes each closing signal and calls `onSignal` with its number there.
 void watchCloseSignals(std::function<void(int signal)> onSignal);
-/// Ends the process by `signal` with its default action (the caller sees 128 + N), after the
-/// window has closed.
-[[noreturn]] void dieOfSignal(int signal);
 
 }  // namespace ari2xls
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "console/die_of_signal.h"
 #include "console/japanese_locale.h"
 #include "console/standard_streams.h"
 #include "driver/program.h"
