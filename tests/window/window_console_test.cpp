@@ -49,6 +49,18 @@ void answer(QMessageBox::StandardButton button) {
   QTest::mouseClick(box->button(button), Qt::LeftButton);
 }
 
+// Starts `session`, types the data set name abc and presses Pause while the program's thread is
+// held at the session's hold, then lets it go on until the pause holds the program.
+void pauseWhileHeld(WindowSession& session) {
+  session.start();
+  QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
+  session.typeLine(QStringLiteral("abc"));
+  QTRY_VERIFY(session.holder().holding());
+  session.window().pauseAction()->trigger();
+  session.holder().release();
+  QTRY_VERIFY(session.console().gate().holdsProgram());
+}
+
 // The console lines of the terminal converter for `input` over the sample data set, and its
 // table file.
 struct TerminalRun {
@@ -269,15 +281,10 @@ void WindowConsoleTest::pauseHoldsTheConversionAndResumeFinishesIt() {
 
 void WindowConsoleTest::closingMidTableCompletesItClosesUnitsAndEndsWithOne() {
   WindowSession session({.hold = ari2xls::testing::HoldAt::kFirstWrite});
-  session.start();
-  QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
-  session.typeLine(QStringLiteral("abc"));
   // The first record of the table is on its way; pausing then holds the program at the table's
   // next operation, with unit 10 open and the table cut short.
-  QTRY_VERIFY(session.holder().holding());
-  session.window().pauseAction()->trigger();
-  session.holder().release();
-  QTRY_VERIFY(session.console().gate().holdsProgram());
+  pauseWhileHeld(session);
+  if (QTest::currentTestFailed()) return;
   QVERIFY(session.units().unit(10).connected());
   QVERIFY(session.mapFile(QStringLiteral("abcari.xls")).size() < sampleTable().size());
 
@@ -298,15 +305,10 @@ void WindowConsoleTest::closingMidTableCompletesItClosesUnitsAndEndsWithOne() {
 
 void WindowConsoleTest::closingWhilePausedInAnOpenDoesNotHang() {
   WindowSession session({.hold = ari2xls::testing::HoldAt::kFirstNaming});
-  session.start();
-  QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
-  session.typeLine(QStringLiteral("abc"));
   // Held inside the unit table's open of the raw channel file, then paused at the file system:
   // closing must not wait on the open for ever.
-  QTRY_VERIFY(session.holder().holding());
-  session.window().pauseAction()->trigger();
-  session.holder().release();
-  QTRY_VERIFY(session.console().gate().holdsProgram());
+  pauseWhileHeld(session);
+  if (QTest::currentTestFailed()) return;
   session.window().close();
   QVERIFY(session.ended);
   QCOMPARE(session.endStatus, 1);
