@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -178,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {std::strerror(ELOOP)}}),
     [](const ::testing::TestParamInfo<SpecialFile>& info) { return info.param.name; });
 
-/// A drive with the worked example as abc.
+/// A drive with the worked example as abc whose raw channel file is a FIFO, which the test holds
+/// open for writing from before the start.
 class FifoWriterTest : public E2eTest {
  protected:
   void SetUp() override {
@@ -186,26 +188,41 @@ class FifoWriterTest : public E2eTest {
     writeDataSet("abc", set_);
     ::unlink(mapPath("abc.ari").c_str());
     ASSERT_EQ(mkfifo(mapPath("abc.ari").c_str(), 0666), 0);
+    writer_ = ::open(mapPath("abc.ari").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer_, 0);
   }
+  void TearDown() override {
+    closeWriter();
+    E2eTest::TearDown();
+  }
+
+  /// Starts the converter with the dialogue's whole input, "abc" and "0", given and closed.
+  std::unique_ptr<ChildProcess> startAbc() const {
+    auto child = start();
+    child->sendInput("abc\n0\n");
+    child->closeInput();
+    return child;
+  }
+  /// Closes the FIFO's writing end: the reader sees the end of the file.
+  void closeWriter() {
+    if (writer_ >= 0) ::close(writer_);
+    writer_ = -1;
+  }
+
   const DataSet set_ = workedExampleDataSet();
+  const std::string text_ = set_.rawChannelFileText();  ///< the raw channel file's bytes
+  int writer_ = -1;
 };
 
 TEST_F(FifoWriterTest, SlowWriterIsWaitedForAndItsBytesConvert) {
-  // The test holds the FIFO open for writing from before the start and gives the raw channel
-  // file's bytes only once the converter announces each reading.
-  int writer = ::open(mapPath("abc.ari").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
-  const std::string text = set_.rawChannelFileText();
-  auto child = start();
-  child->sendInput("abc\n0\n");
-  child->closeInput();
+  // The test gives the raw channel file's bytes only once the converter announces each reading.
+  auto child = startAbc();
   for (const std::string& line : {firstReadingLine("abc"), secondReadingLine("abc")}) {
     ASSERT_TRUE(child->waitForStdout(line, kRunTimeout)) << child->outSoFar();
     ASSERT_TRUE(child->stillRunningAfter(std::chrono::milliseconds(50)));
-    ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(::write(writer_, text_.data(), text_.size()), static_cast<ssize_t>(text_.size()));
   }
   RunResult result = child->finish();
-  ::close(writer);
 
   EXPECT_EQ(result.out, bannerLines() + cycleLines("abc", {1, 22, 2, 3}));
   EXPECT_EQ(result.err, endOfRunQuestion(0));
@@ -215,16 +232,12 @@ TEST_F(FifoWriterTest, SlowWriterIsWaitedForAndItsBytesConvert) {
 
 TEST_F(FifoWriterTest, WriterThatLeavesEarlyIsTheEndOfTheFile) {
   // A writer that gives half the values and goes: the converter reads to the end and stops.
-  int writer = ::open(mapPath("abc.ari").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
-  const std::string text = set_.rawChannelFileText();
-  auto child = start();
-  child->sendInput("abc\n0\n");
-  child->closeInput();
+  auto child = startAbc();
   ASSERT_TRUE(child->waitForStdout(firstReadingLine("abc"), kRunTimeout));
   ASSERT_TRUE(child->stillRunningAfter(std::chrono::milliseconds(50)));
-  ASSERT_EQ(::write(writer, text.data(), text.size() / 2), static_cast<ssize_t>(text.size() / 2));
-  ::close(writer);
+  ASSERT_EQ(::write(writer_, text_.data(), text_.size() / 2),
+            static_cast<ssize_t>(text_.size() / 2));
+  closeWriter();
   RunResult result = child->finish();
 
   EXPECT_EQ(result.out, stdoutUpTo(DataFile::kRawChannel));
