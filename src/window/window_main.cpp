@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMetaObject>
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +22,7 @@
 #include "console/die_of_signal.h"
 #include "console/japanese_locale.h"
 #include "console/standard_streams.h"
+#include "console/write_all.h"
 #include "driver/program.h"
 #include "hostfs/drive_map.h"
 #include "hostfs/name_charset.h"
@@ -69,30 +69,20 @@ constexpr std::string_view kVersion = "ari2xls-window " ARI2XLS_VERSION "\n";
 
 constexpr std::string_view kTryHelp = "Try 'ari2xls-window --help' for more information.\n";
 
-/// Writes all of `text` to `fd`: 0, or the errno of the failed write.
-int writeText(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t count = ::write(fd, text.data(), text.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return errno;
-    text.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return 0;
-}
-
 /// Prints `text` on stdout for --help or --version: status 0, or 1 with a message on stderr
 /// when stdout cannot take it.
 int printAndExit(std::string_view text) {
-  if (int error = writeText(1, text); error != 0) {
-    writeText(2, std::string("ari2xls-window: write error: ") + std::strerror(error) + "\n");
+  if (uint32_t error = ari2xls::writeAll(1, text); error != 0) {
+    ari2xls::writeAll(2, std::string("ari2xls-window: write error: ") +
+                             std::strerror(static_cast<int>(error)) + "\n");
     return 1;
   }
   return 0;
 }
 
 [[noreturn]] void badCommandLine(const std::string& problem) {
-  writeText(2, "ari2xls-window: " + problem + "\n");
-  writeText(2, kTryHelp);
+  ari2xls::writeAll(2, "ari2xls-window: " + problem + "\n");
+  ari2xls::writeAll(2, kTryHelp);
   std::_Exit(2);
 }
 
@@ -116,7 +106,7 @@ int main(int argc, char** argv) try {
   // First of all, before anything opens a file: a data file must never take the place of a
   // closed standard stream.
   if (!ari2xls::occupyClosedStandardStreams()) {
-    writeText(2, "ari2xls-window: cannot set up the standard streams\n");
+    ari2xls::writeAll(2, "ari2xls-window: cannot set up the standard streams\n");
     return 1;
   }
   // Before any thread exists, so that the closing signals reach only their watcher.
@@ -142,7 +132,7 @@ int main(int argc, char** argv) try {
   ari2xls::DriveMap drives = std::move(line.drives);
   drives.addFromEnvironment();
   if (!hasDisplay()) {
-    writeText(2, "ari2xls-window: no display to open the window on (DISPLAY is not set)\n");
+    ari2xls::writeAll(2, "ari2xls-window: no display to open the window on (DISPLAY is not set)\n");
     return 1;
   }
 
@@ -194,9 +184,9 @@ int main(int argc, char** argv) try {
                   endProcess);
   } catch (const std::system_error& error) {
     // No thread for the program (a process limit, no memory for its stack): nothing has run.
-    writeText(2, "ari2xls-window: cannot start the program's thread: ");
-    writeText(2, std::strerror(error.code().value()));
-    writeText(2, "\n");
+    ari2xls::writeAll(2, "ari2xls-window: cannot start the program's thread: ");
+    ari2xls::writeAll(2, std::strerror(error.code().value()));
+    ari2xls::writeAll(2, "\n");
     ::_exit(1);
   }
   application.exec();
@@ -204,6 +194,6 @@ int main(int argc, char** argv) try {
   endProcess(1, 0);
 } catch (const std::bad_alloc&) {
   // Before the program's thread runs there is no console to report through.
-  writeText(2, "ari2xls-window: out of memory\n");
+  ari2xls::writeAll(2, "ari2xls-window: out of memory\n");
   return 1;
 }
