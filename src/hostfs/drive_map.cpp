@@ -8,13 +8,6 @@
 namespace ari2xls {
 namespace {
 
-// The slot of a drive letter in either case, or -1 for anything that is not an ASCII letter.
-int slotOf(char letter) {
-  if (letter >= 'a' && letter <= 'z') return letter - 'a';
-  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-  return -1;
-}
-
 // The current working directory, or nullopt when it cannot be named.
 std::optional<std::string> workingDirectory() {
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
@@ -50,6 +43,12 @@ std::optional<std::string> DriveMap::directoryOf(char letter) const {
   int slot = slotOf(letter);
   if (slot < 0) return std::nullopt;
   return directories_[slot];
+}
+
+int DriveMap::slotOf(char letter) {
+  if (letter >= 'a' && letter <= 'z') return letter - 'a';
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+  return -1;
 }
 
 const char* DriveMap::defaultLookup(const char* name) { return std::getenv(name); }

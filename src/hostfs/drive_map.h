@@ -31,6 +31,9 @@ class DriveMap {
   void set(char letter, std::string directory);
   /// The host directory of `letter` (either case), or nullopt when it has no mapping.
   std::optional<std::string> directoryOf(char letter) const;
+  /// The slot of a drive letter in either case (0 for A), or -1 for anything that is not an
+  /// ASCII letter.
+  static int slotOf(char letter);
 
   /// Makes the DOS directory d:\data\map\ stand for `directory` itself, whatever drive D
   /// stands for; the other names of drive D keep their mapping.

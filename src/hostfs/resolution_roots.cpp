@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "hostfs/ascii_case.h"
 #include "hostfs/errno_refusal.h"
 
 namespace ari2xls {
@@ -17,19 +17,6 @@ namespace {
 // The components of d:\data\map\ after the drive.
 constexpr std::array<std::string_view, 2> kDataDirectoryComponents = {"data", "map"};
 
-// The slot of a drive letter in either case, or -1 for anything that is not an ASCII letter.
-int slotOf(char letter) {
-  if (letter >= 'a' && letter <= 'z') return letter - 'a';
-  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-  return -1;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // Whether `path` names d:\data\map\ or something in it; DOS names ignore the letter case.
 bool isInDataDirectory(const DosPath& path) {
   if ((path.drive != 'd' && path.drive != 'D') ||
@@ -37,7 +24,9 @@ bool isInDataDirectory(const DosPath& path) {
     return false;
   }
   for (std::size_t i = 0; i < kDataDirectoryComponents.size(); ++i) {
-    if (!equalsIgnoringAsciiCase(path.components[i], kDataDirectoryComponents[i])) return false;
+    if (!equalIgnoringAsciiCase(path.components[i], kDataDirectoryComponents[i], false)) {
+      return false;
+    }
   }
   return true;
 }
@@ -73,7 +62,7 @@ OpenResult ResolutionRoots::rootOf(const DosPath& path, ResolutionRoot& root) {
     root.firstComponent = kDataDirectoryComponents.size();
     fd = &dataDirectory_;
   } else {
-    int slot = slotOf(path.drive);
+    int slot = DriveMap::slotOf(path.drive);
     std::optional<std::string> directory = drives_.directoryOf(path.drive);
     if (slot < 0 || !directory) {
       OpenResult refused;
