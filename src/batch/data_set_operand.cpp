@@ -3,6 +3,7 @@
 #include "charset/charset_converter.h"
 #include "charset/code_page_932.h"
 #include "driver/data_set_names.h"
+#include "hostfs/ascii_case.h"
 #include "hostfs/dos_path.h"
 
 namespace ari2xls {
@@ -11,14 +12,8 @@ namespace {
 constexpr std::string_view kEnding = ".ari";
 
 bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view ending) {
-  if (text.size() < ending.size()) return false;
-  text.remove_prefix(text.size() - ending.size());
-  for (std::size_t i = 0; i < ending.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != ending[i]) return false;
-  }
-  return true;
+  return text.size() >= ending.size() &&
+         equalIgnoringAsciiCase(text.substr(text.size() - ending.size()), ending, false);
 }
 
 /// What is wrong with the single-byte character `c` in a base name, or nullptr when nothing.
