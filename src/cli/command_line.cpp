@@ -11,14 +11,14 @@ enum class OptionId { kHelp, kVersion, kVerbose, kNew, kWorkbook, kDrive, kDataD
 
 /// One option: its long name (without "--"), its short letter (0 for none), and whether it takes
 /// a value.
-struct OptionSpec {
+struct OptionEntry {
   OptionId id;
   std::string_view longName;
   char shortName;
   bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 7> kOptions = {{
+constexpr std::array<OptionEntry, 7> kOptions = {{
     {OptionId::kHelp, "help", 'h', false},
     {OptionId::kVersion, "version", 'V', false},
     {OptionId::kVerbose, "verbose", 'v', false},
@@ -113,19 +113,19 @@ class Parser {
     std::optional<std::string_view> value;
     if (equals != std::string_view::npos) value = body.substr(equals + 1);
 
-    const OptionSpec* found = nullptr;
+    const OptionEntry* found = nullptr;
     std::string candidates;
     int matches = 0;
-    for (const OptionSpec& spec : kOptions) {
-      if (spec.longName == name) {
-        found = &spec;
+    for (const OptionEntry& option : kOptions) {
+      if (option.longName == name) {
+        found = &option;
         matches = 1;
         break;
       }
-      if (!name.empty() && spec.longName.starts_with(name)) {
-        found = &spec;
+      if (!name.empty() && option.longName.starts_with(name)) {
+        found = &option;
         ++matches;
-        candidates += " " + quoted("--" + std::string(spec.longName));
+        candidates += " " + quoted("--" + std::string(option.longName));
       }
     }
     if (matches == 0) return bad("unrecognized option " + quoted("--" + std::string(name)));
@@ -144,9 +144,9 @@ class Parser {
 
   void parseShort(std::string_view letters) {
     for (char letter : letters) {
-      const OptionSpec* found = nullptr;
-      for (const OptionSpec& spec : kOptions) {
-        if (spec.shortName != 0 && spec.shortName == letter) found = &spec;
+      const OptionEntry* found = nullptr;
+      for (const OptionEntry& option : kOptions) {
+        if (option.shortName != 0 && option.shortName == letter) found = &option;
       }
       if (found == nullptr) return bad("invalid option -- " + quoted(std::string_view(&letter, 1)));
       apply(*found, {});
@@ -154,8 +154,8 @@ class Parser {
     }
   }
 
-  void apply(const OptionSpec& spec, std::string_view value) {
-    switch (spec.id) {
+  void apply(const OptionEntry& option, std::string_view value) {
+    switch (option.id) {
       case OptionId::kHelp:
         line_.action = CommandAction::kHelp;
         break;
