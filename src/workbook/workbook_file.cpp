@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/table_file_listener.h"
+#include "workbook/workbook_failure.h"
 #include "workbook/xlsx_writer_library.h"
 
 namespace ari2xls {
@@ -17,13 +17,6 @@ constexpr lxw_col_t kLabelColumn = 5;
 /// Where the chart's top left corner stands: column I of the second row.
 constexpr lxw_row_t kChartRow = 1;
 constexpr lxw_col_t kChartColumn = 8;
-
-[[noreturn]] void raiseWorkbookFailure(std::string_view dosName, std::string_view reason) {
-  DataSetOutputFailure failure;
-  failure.text = "the workbook " + std::string(dosName) + " cannot be written: ";
-  failure.text += reason;
-  throw failure;
-}
 
 /// A workbook handle that is closed, and so freed, on every path.
 class Workbook {
@@ -144,15 +137,15 @@ void writeWorkbookFile(const WorkbookContents& contents, const std::string& host
                        std::string_view dosName) {
   std::string reason;
   const XlsxWriterLibrary* library = xlsxWriterLibrary(reason);
-  if (library == nullptr) raiseWorkbookFailure(dosName, reason);
+  if (library == nullptr) raiseWorkbookFailure(dosName, 0, reason);
   const XlsxWriterLibrary& x = *library;
   Workbook workbook(x, hostPath);
-  if (workbook.get() == nullptr) raiseWorkbookFailure(dosName, "no workbook could be started");
+  if (workbook.get() == nullptr) raiseWorkbookFailure(dosName, 0, "no workbook could be started");
   lxw_worksheet* table = x.workbookAddWorksheet(workbook.get(), kTableSheet);
   lxw_worksheet* series = x.workbookAddWorksheet(workbook.get(), kSeriesSheet);
   lxw_format* bold = x.workbookAddFormat(workbook.get());
   if (table == nullptr || series == nullptr || bold == nullptr) {
-    raiseWorkbookFailure(dosName, "no sheet could be added");
+    raiseWorkbookFailure(dosName, 0, "no sheet could be added");
   }
   x.formatSetBold(bold);
   writeTableSheet(x, table, contents);
@@ -161,7 +154,7 @@ void writeWorkbookFile(const WorkbookContents& contents, const std::string& host
   // The workbook opens on the sheet that shows the data set at a glance.
   x.worksheetActivate(series);
   if (lxw_error error = workbook.close(); error != LXW_NO_ERROR) {
-    raiseWorkbookFailure(dosName, x.strerror(error));
+    raiseWorkbookFailure(dosName, 0, x.strerror(error));
   }
 }
 

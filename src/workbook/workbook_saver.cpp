@@ -12,6 +12,7 @@
 
 #include "hostfs/host_file_system.h"
 #include "workbook/workbook_contents.h"
+#include "workbook/workbook_failure.h"
 #include "workbook/workbook_file.h"
 
 namespace ari2xls {
@@ -23,15 +24,6 @@ constexpr std::size_t kCopyBufferSize = 64 * 1024;
 constexpr int kKeptFreeMemory = 16 << 20;
 /// The name of the workbook in a private working directory.
 constexpr std::string_view kWorkName = "/workbook.xlsx";
-
-[[noreturn]] void raiseFailure(std::string_view dosName, uint32_t systemError,
-                               std::string_view reason = {}) {
-  DataSetOutputFailure failure;
-  failure.text = "the workbook " + std::string(dosName) + " cannot be written";
-  if (!reason.empty()) failure.text += ": " + std::string(reason);
-  failure.systemError = systemError;
-  throw failure;
-}
 
 /// Why an open was refused, where the file system gave no error code.
 std::string_view refusalReason(OpenRefusal refusal) {
@@ -67,12 +59,12 @@ class WorkFile {
         return;
       }
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        raiseFailure(dosName, static_cast<uint32_t>(errno), "no working file in " + root);
+        raiseWorkbookFailure(dosName, static_cast<uint32_t>(errno), "no working file in " + root);
       }
     }
     std::string pattern = root + "/ari2xls-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-      raiseFailure(dosName, static_cast<uint32_t>(errno), "no working file in " + root);
+      raiseWorkbookFailure(dosName, static_cast<uint32_t>(errno), "no working file in " + root);
     }
     directory_ = std::move(pattern);
     path_ = directory_ + std::string(kWorkName);
@@ -150,12 +142,13 @@ std::string WorkbookSaver::fileBeside(const DataSetNames& names) const {
 
 void WorkbookSaver::replaceWith(const std::string& hostPath, const std::string& dosName) {
   InputFile input(hostPath);
-  if (input.fd() < 0) raiseFailure(dosName, static_cast<uint32_t>(errno));
+  if (input.fd() < 0) raiseWorkbookFailure(dosName, static_cast<uint32_t>(errno));
 
   OpenResult target = files_.openReplacement(dosName);
   if (target.handle < 0) {
-    raiseFailure(dosName, target.systemError,
-                 target.systemError == 0 ? refusalReason(target.refusal) : std::string_view());
+    raiseWorkbookFailure(
+        dosName, target.systemError,
+        target.systemError == 0 ? refusalReason(target.refusal) : std::string_view());
   }
   // Until the commit the old workbook stays as it was; any failure drops the new one.
   std::string buffer(kCopyBufferSize, '\0');
@@ -165,17 +158,17 @@ void WorkbookSaver::replaceWith(const std::string& hostPath, const std::string& 
     if (count < 0) {
       uint32_t error = static_cast<uint32_t>(errno);
       files_.abandonReplacement(target.handle);
-      raiseFailure(dosName, error);
+      raiseWorkbookFailure(dosName, error);
     }
     if (count == 0) break;
     if (uint32_t error = files_.write(target.handle, buffer.data(), static_cast<size_t>(count));
         error != 0) {
       files_.abandonReplacement(target.handle);
-      raiseFailure(dosName, error);
+      raiseWorkbookFailure(dosName, error);
     }
   }
   if (uint32_t error = files_.commitReplacement(target.handle); error != 0) {
-    raiseFailure(dosName, error);
+    raiseWorkbookFailure(dosName, error);
   }
 }
 
