@@ -12,6 +12,7 @@
 #include "console/die_of_signal.h"
 #include "console/message_box_text.h"
 #include "console/program_base_name.h"
+#include "console/system_error_description.h"
 #include "console/write_all.h"
 #include "console/yes_no_answer.h"
 
@@ -145,13 +146,8 @@ std::string TerminalConsole::programName() {
 bool TerminalConsole::usesJapaneseTexts() { return setup_.japaneseTexts; }
 
 std::string TerminalConsole::describeSystemError(uint32_t code) {
-  int number = static_cast<int>(code);
-  // strerrordesc_np knows whether the system has a description at all; strerror_r words it in
-  // the locale's language and character set.
-  if (code > 0x7fffffffu || strerrordesc_np(number) == nullptr) return {};
-  char buffer[256];
-  const char* text = strerror_r(number, buffer, sizeof buffer);
-  return converter_.fromHost(text);
+  std::string text = systemErrorDescription(code);
+  return text.empty() ? text : converter_.fromHost(text);
 }
 
 void TerminalConsole::run(std::function<void()> program, std::function<void()> closeHandler) {

@@ -10,10 +10,10 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
-#include <cstring>
 #include <utility>
 
 #include "console/program_base_name.h"
+#include "console/system_error_description.h"
 #include "window/data_folder_setting.h"
 #include "window/dialogue_view.h"
 #include "window/fixed_font.h"
@@ -267,13 +267,8 @@ std::string WindowConsole::programName() {
 bool WindowConsole::usesJapaneseTexts() { return setup_.japaneseTexts; }
 
 std::string WindowConsole::describeSystemError(uint32_t code) {
-  int number = static_cast<int>(code);
-  // strerrordesc_np knows whether the system has a description at all; strerror_r words it in
-  // the locale's language and character set.
-  if (code > 0x7fffffffu || strerrordesc_np(number) == nullptr) return {};
-  char buffer[256];
-  const char* text = strerror_r(number, buffer, sizeof buffer);
-  return charset_.fromTyped(QString::fromLocal8Bit(text));
+  std::string text = systemErrorDescription(code);
+  return text.empty() ? text : charset_.fromTyped(QString::fromLocal8Bit(text.c_str()));
 }
 
 void WindowConsole::pause() {
