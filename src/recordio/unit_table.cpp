@@ -50,7 +50,7 @@ void UnitTable::openUnit(int number, std::string_view name, OpenStatus status) {
   try {
     u.open(name, status);
   } catch (...) {
-    finishRewrite(u);
+    endRewrite(u);
     throw;
   }
 }
@@ -93,9 +93,7 @@ void UnitTable::beginRewrite(FileUnit& unit) {
   rewriting_ = &unit;
 }
 
-void UnitTable::endRewrite(FileUnit& unit) { finishRewrite(unit); }
-
-void UnitTable::finishRewrite(FileUnit& u) {
+void UnitTable::endRewrite(FileUnit& u) {
   std::lock_guard<std::mutex> state(stateMutex_);
   if (rewriting_ != &u) return;
   rewriting_ = nullptr;
@@ -107,8 +105,8 @@ void UnitTable::closeLocked(FileUnit& u) {
   struct EndRewrite {
     UnitTable& table;
     FileUnit& unit;
-    ~EndRewrite() { table.finishRewrite(unit); }
-  } endRewrite{*this, u};
+    ~EndRewrite() { table.endRewrite(unit); }
+  } ending{*this, u};
   u.close();
 }
 

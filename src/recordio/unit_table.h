@@ -54,7 +54,8 @@ class UnitTable {
   /// Told by a unit before the first record of a connection is written. Once a console has
   /// closed the units it never returns: the process is ending, and the file keeps its content.
   void beginRewrite(FileUnit& unit);
-  /// Told by a unit whose rewrite failed: the run ends, and closing need not wait for it.
+  /// Ends the rewrite of `unit`, if it is the one being rewritten. Told by a unit whose rewrite
+  /// failed (the run ends, and closing need not wait for it), and done at every disconnection.
   void endRewrite(FileUnit& unit);
 
   /// The unit `number` (8, 9, 10, -3 or -2).
@@ -65,8 +66,6 @@ class UnitTable {
  private:
   /// Disconnects `u`, ending its rewrite; mutex_ is held.
   void closeLocked(FileUnit& u);
-  /// Ends the rewrite of `u`, if it is the one being rewritten.
-  void finishRewrite(FileUnit& u);
   /// Blocks the program's thread for good once a console has closed the units.
   [[noreturn]] void waitForTheEnd(std::unique_lock<std::mutex>& state);
 
