@@ -21,6 +21,8 @@ class BoundedNumericToken {
   void clear();
   /// Takes the token's next character (one the numeric token rules have accepted).
   void append(char c);
+  /// Whether no character has been taken since the last clear().
+  bool empty() const { return !anyCharacter_; }
   /// The equivalent short token, at most 850 bytes.
   std::string text() const;
 

@@ -221,7 +221,6 @@ void FreeFormReader::readNumberValue(bool afterRepeat) {
   }
   // A token that reaches beyond the window may be of any length: it is kept in bounded form.
   longToken_.clear();
-  bool anyCharacter = false;
   if (c == '.') {
     consume(c);
     if (isLogicalLetter(unit_->peekByte())) {
@@ -230,21 +229,19 @@ void FreeFormReader::readNumberValue(bool afterRepeat) {
     }
     rules.accept(c);
     longToken_.append(static_cast<char>(c));
-    anyCharacter = true;
   }
   for (;;) {
     c = unit_->peekByte();
     if (endsToken(c)) break;
     if (c == '*') {
       consume(c);
-      if (!anyCharacter || !rules.complete() || afterRepeat) unit_->fail(kSyntaxError);
+      if (longToken_.empty() || !rules.complete() || afterRepeat) unit_->fail(kSyntaxError);
       token_.assign(longToken_.text());
       startRepeat(ItemKind::kNumber);
       return;
     }
     if (!rules.accept(c)) unit_->fail(kSyntaxError);
     longToken_.append(static_cast<char>(c));
-    anyCharacter = true;
     consume(c);
   }
   if (!rules.complete()) unit_->fail(kSyntaxError);
