@@ -182,6 +182,10 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
       return releaseAndRefuse(fd, OpenRefusal::kOther, errno);
     }
   }
+  return addOpenFile(fd, status);
+}
+
+OpenResult PosixFileSystem::addOpenFile(int fd, const struct stat& status) {
   OpenFile file;
   file.fd = fd;
   file.device = status.st_dev;
@@ -373,17 +377,8 @@ OpenResult PosixFileSystem::openReplacement(std::string_view fullName) {
     return refusedWithErrno(error);
   }
   // Written through the same handles as every data file.
-  OpenFile file;
-  file.fd = fd;
-  file.device = status.st_dev;
-  file.inode = status.st_ino;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    openFiles_.push_back(file);
-  }
+  OpenResult result = addOpenFile(fd, status);
   replacements_[fd] = std::move(replacement);
-  OpenResult result;
-  result.handle = fd;
   return result;
 }
 

@@ -104,6 +104,8 @@ class PosixFileSystem : public HostFileSystem {
   bool isInput(const struct stat& status) const;
   /// The open handle `handle`, or nullptr; mutex_ must be held.
   OpenFile* openFile(int handle);
+  /// Keeps `fd`, open on the file of `status`, as an open handle: the open's result.
+  OpenResult addOpenFile(int fd, const struct stat& status);
   /// Moves the position of `handle` on by `count` bytes.
   void advance(int handle, ssize_t count);
   /// Gives the replacement file of `fd` (or, with -1, a new empty file) a hidden name of its own
