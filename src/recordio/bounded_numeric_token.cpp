@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "recordio/numeric_characters.h"
+
 namespace ari2xls {
 namespace {
 
 // Exponents beyond this decide overflow or zero alike; the conversion saturates at it too.
 constexpr int64_t kExponentSaturation = 1'000'000'000'000'000LL;
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSign(char c) { return c == '+' || c == '-'; }
-bool isExponentLetter(char c) {
-  return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
-}
 
 }  // namespace
 

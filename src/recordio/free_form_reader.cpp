@@ -7,6 +7,7 @@
 
 #include "recordio/fatal_io_error.h"
 #include "recordio/fixed_text.h"
+#include "recordio/numeric_characters.h"
 #include "recordio/real_token.h"
 #include "recordio/unit_table.h"
 
@@ -18,14 +19,9 @@ constexpr int kEnd = FileUnit::kEndOfRecord;
 constexpr int64_t kIntegerSaturation = 1'000'000'000'000LL;
 constexpr int64_t kMaxRepeatCount = 2147483647;
 
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-bool isSign(int c) { return c == '+' || c == '-'; }
 bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool isQuote(int c) { return c == '\'' || c == '"'; }
 bool isLogicalLetter(int c) { return c == 'T' || c == 't' || c == 'F' || c == 'f'; }
-bool isExponentLetter(int c) {
-  return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
-}
 
 // Where numeric and logical tokens end (an asterisk also ends a numeric token, see there).
 bool endsToken(int c) { return c == kEnd || isBlank(c) || c == ',' || c == '/' || c == ')'; }

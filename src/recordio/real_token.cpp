@@ -7,6 +7,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "recordio/numeric_characters.h"
+
 namespace ari2xls {
 namespace {
 
@@ -20,12 +22,6 @@ constexpr std::size_t kKeptDigits = 800;
 constexpr long long kExponentLimit = 1000;
 // Exponent digits are accumulated up to this value; anything larger means the same.
 constexpr long long kExponentSaturation = 1'000'000'000'000'000LL;
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSign(char c) { return c == '+' || c == '-'; }
-bool isExponentLetter(char c) {
-  return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
-}
 
 // Powers of ten that are exact in single and double precision.
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
