@@ -33,6 +33,15 @@ std::string diagnosticOf(const FatalIoError& error) {
   return line;
 }
 
+/// `line` with the system's description of `systemError` after it, where there is an error.
+std::string withSystemError(std::string line, uint32_t systemError) {
+  if (systemError != 0) {
+    line += ": ";
+    line += std::strerror(static_cast<int>(systemError));
+  }
+  return line;
+}
+
 }  // namespace
 
 BatchConversion::BatchConversion(UnitTable& units, CharsetConverter& charset, BatchOptions options,
@@ -118,22 +127,14 @@ BatchConversion::Outcome BatchConversion::convertOperand(const std::string& oper
     closeUnitsAfterFailure();
     // The system's description of its refusal, which the dialogue shows in a box of its own,
     // ends the line.
-    std::string line = operand + ": " + charset_.toHost(diagnosticOf(error));
-    if (error.systemError != 0) {
-      line += ": ";
-      line += std::strerror(static_cast<int>(error.systemError));
-    }
-    reportLine(line);
+    reportLine(
+        withSystemError(operand + ": " + charset_.toHost(diagnosticOf(error)), error.systemError));
     return Outcome::kFailed;
   } catch (const DataSetOutputFailure& failure) {
     // The table is written; what was to stand beside it is not.
     if (options_.verbose) writeOut(files_.hostPath(fullName(state_.names.tableFileName.view())));
-    std::string line = operand + ": " + charset_.toHost(failure.text);
-    if (failure.systemError != 0) {
-      line += ": ";
-      line += std::strerror(static_cast<int>(failure.systemError));
-    }
-    reportLine(line);
+    reportLine(
+        withSystemError(operand + ": " + charset_.toHost(failure.text), failure.systemError));
     return Outcome::kFailed;
   }
   if (options_.verbose) writeOut(files_.hostPath(fullName(state_.names.tableFileName.view())));
