@@ -19,14 +19,6 @@
 namespace e2e {
 namespace {
 
-/// The worked example's raw channel file with its last value removed: the read fails while the
-/// file is open.
-std::string withoutLastValue(std::string text) {
-  text.pop_back();  // the final LF
-  text.erase(text.rfind(' '));
-  return text + "\n";
-}
-
 /// One run with a closed stream.
 struct ClosedStream {
   std::string name;                       ///< test name suffix

@@ -137,4 +137,10 @@ DataSet highValuesDataSet() {
   return set;
 }
 
+std::string withoutLastValue(std::string text) {
+  text.pop_back();  // the final LF
+  text.erase(text.rfind(' '));
+  return text + "\n";
+}
+
 }  // namespace e2e

@@ -32,6 +32,10 @@ DataSet nullValuesDataSet();
 /// Base ghi: every first-series value above 100.0, so the zero point stays at 100.0.
 DataSet highValuesDataSet();
 
+/// The raw channel file text `text` with its last value removed (131 values for the worked
+/// example): a read fails at the end of the file while it is open.
+std::string withoutLastValue(std::string text);
+
 }  // namespace e2e
 
 #endif  // ARI2XLS_TESTS_E2E_DATA_SET_H_

@@ -22,18 +22,6 @@
 namespace e2e {
 namespace {
 
-/// stdout of a run of abc that fails when the table file is opened or first written.
-std::string stdoutUpToTableFile() {
-  std::string cycle = cycleLines("abc", {1, 22, 2, 3});
-  return bannerLines() + cycle.substr(0, cycle.size() - continuePromptLine().size());
-}
-
-/// The diagnostic line of a failure on the table file of abc.
-std::string tableFileDiagnostic(int number, const std::string& message) {
-  return "kovan: severe (" + std::to_string(number) + "): " + message +
-         ", unit 10, file d:\\data\\map\\abcari.xls";
-}
-
 /// A drive holding the worked example as abc, with a file outside it that links may lead to.
 class DriveBoundaryTest : public E2eTest {
  protected:

@@ -140,4 +140,14 @@ std::string endOfRunQuestion(int exitCode) {
          "\nExit Window?\n[y/N]\n";
 }
 
+std::string stdoutUpToTableFile() {
+  std::string cycle = cycleLines("abc", {1, 22, 2, 3});
+  return bannerLines() + cycle.substr(0, cycle.size() - continuePromptLine().size());
+}
+
+std::string tableFileDiagnostic(int number, const std::string& message) {
+  return "kovan: severe (" + std::to_string(number) + "): " + message +
+         ", unit 10, file d:\\data\\map\\abcari.xls";
+}
+
 }  // namespace e2e

@@ -50,6 +50,12 @@ std::string cycleLines(const std::string& base, ShownHeaderWords words);
 /// The end-of-run question on stderr for the given exit code.
 std::string endOfRunQuestion(int exitCode);
 
+/// stdout of a run of the worked example as abc that fails when its table file is opened or
+/// written: the banner and the cycle up to the table's writing line.
+std::string stdoutUpToTableFile();
+/// The diagnostic line of the failure `number` with `message` on the table file of abc.
+std::string tableFileDiagnostic(int number, const std::string& message);
+
 }  // namespace e2e
 
 #endif  // ARI2XLS_TESTS_E2E_EXPECTED_CONSOLE_H_

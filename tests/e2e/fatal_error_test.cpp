@@ -36,13 +36,6 @@ std::string stdoutUpTo(FailingStep step, const std::string& base) {
   return out + companionReadingLine(base);
 }
 
-/// The worked example's raw channel file with its last value removed: 131 values.
-std::string withoutLastValue(std::string text) {
-  text.pop_back();  // the final LF
-  text.erase(text.rfind(' '));
-  return text + "\n";
-}
-
 /// The worked example's raw channel file with one token replaced.
 std::string rawChannelFileWith(bool header, size_t index, const std::string& token) {
   DataSet set = workedExampleDataSet();

@@ -18,18 +18,6 @@
 namespace e2e {
 namespace {
 
-/// The diagnostic line of a failure on the table file of base abc.
-std::string tableFileDiagnostic(int number, const std::string& message) {
-  return "kovan: severe (" + std::to_string(number) + "): " + message +
-         ", unit 10, file d:\\data\\map\\abcari.xls";
-}
-
-/// stdout of a run that fails while the table file of abc is written.
-std::string stdoutUpToTableFile() {
-  std::string cycle = cycleLines("abc", {1, 22, 2, 3});
-  return bannerLines() + cycle.substr(0, cycle.size() - continuePromptLine().size());
-}
-
 /// A drive holding the worked example's data set.
 class FileRefusalTest : public E2eTest {
  protected:
