@@ -47,11 +47,11 @@ class DialogueView : public QPlainTextEdit {
   void enterLine();
   /// Types `text` at the cursor; each line end in it sends the line.
   void typeText(const QString& text);
-  /// The input line's first position.
+  /// The input line's first position: the start of the document's last block, found anew each
+  /// time, so that no stored position needs updating when the document changes.
   int inputStart() const;
 
-  // The position where the input line begins is kept as the end of the block before it, so
-  // that it needs no updating when the document changes.
+  /// Whether typing is possible (see setTypingEnabled()).
   bool typingEnabled_ = true;
 };
 
