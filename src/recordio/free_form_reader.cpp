@@ -79,6 +79,12 @@ std::optional<int64_t> integerTokenValue(std::string_view token) {
   return negative ? -value : value;
 }
 
+// The value of a plain decimal without a period, as integerTokenValue gives it for its token.
+int64_t plainInteger(const PlainDecimal& value) {
+  int64_t magnitude = std::min(static_cast<int64_t>(value.digits), kIntegerSaturation);
+  return value.negative ? -magnitude : magnitude;
+}
+
 }  // namespace
 
 void FreeFormReader::startStatement(int unit) {
@@ -176,9 +182,26 @@ void FreeFormReader::searchValue(ItemKind item) {
   }
   if (item == ItemKind::kText) {
     readTextValue();
-  } else {
+  } else if (!readPlainDecimal()) {
     readNumberValue(false);
   }
+}
+
+bool FreeFormReader::readPlainDecimal() {
+  std::string_view bytes = unit_->bufferedRecordBytes();
+  PlainDecimal plain;
+  std::size_t length = scanPlainDecimal(bytes, plain);
+  if (length == 0) return false;
+  if (length < bytes.size() ? !endsToken(static_cast<unsigned char>(bytes[length]))
+                            : !unit_->recordEndsInWindow()) {
+    return false;
+  }
+  previous_ = previousNonBlank_ = static_cast<unsigned char>(bytes[length - 1]);
+  unit_->skipBytes(length);
+  integerToken_ = !plain.period;
+  plain_ = plain;
+  kind_ = ValueKind::kNumeric;
+  return true;
 }
 
 void FreeFormReader::readNumberValue(bool afterRepeat) {
@@ -192,6 +215,7 @@ void FreeFormReader::readNumberValue(bool afterRepeat) {
     return;
   }
   token_.clear();
+  plain_.reset();
   NumericTokenRules rules;
   if (!afterRepeat) {
     // The common case: the whole token lies in the unit's window and ends there.
@@ -342,12 +366,12 @@ int16_t FreeFormReader::int16Value() const {
   if (kind_ == ValueKind::kLogical) return logical_ ? -1 : 0;
   if (kind_ != ValueKind::kNumeric) unit_->fail(kConversionError);
   if (integerToken_) {
-    std::optional<int64_t> value = integerTokenValue(token_);
+    std::optional<int64_t> value = plain_ ? plainInteger(*plain_) : integerTokenValue(token_);
     if (!value || *value < INT16_MIN || *value > INT16_MAX) unit_->fail(kConversionError);
     return static_cast<int16_t>(*value);
   }
   // A real token is truncated toward zero and must then fit.
-  std::optional<double> value = realTokenToDouble(token_);
+  std::optional<double> value = plain_ ? plainDecimalToDouble(*plain_) : realTokenToDouble(token_);
   if (!value) unit_->fail(kConversionError);
   double whole = std::trunc(*value);
   if (!(whole >= INT16_MIN && whole <= INT16_MAX)) unit_->fail(kConversionError);
@@ -357,6 +381,7 @@ int16_t FreeFormReader::int16Value() const {
 float FreeFormReader::real32Value() const {
   if (kind_ == ValueKind::kLogical) return logical_ ? -1.0f : 0.0f;
   if (kind_ != ValueKind::kNumeric) unit_->fail(kConversionError);
+  if (plain_) return plainDecimalToFloat(*plain_);
   std::optional<float> value = realTokenToFloat(token_);
   if (!value) unit_->fail(kConversionError);
   return *value;

@@ -9,6 +9,7 @@
 
 #include "recordio/bounded_numeric_token.h"
 #include "recordio/file_unit.h"
+#include "recordio/real_token.h"
 
 namespace ari2xls {
 
@@ -48,6 +49,9 @@ class FreeFormReader {
   void endItem() { newRecord_ = false; }
   /// Skips separators and null values up to the next value and reads it.
   void searchValue(ItemKind item);
+  /// Reads a plain decimal that lies in the unit's window and ends there, the common value;
+  /// false, with nothing consumed, for any other value.
+  bool readPlainDecimal();
   /// Reads a value for a number item: quoted text, a logical token or a numeric token.
   void readNumberValue(bool afterRepeat);
   /// Reads a value for a text item: quoted text, a repeat count or unquoted text.
@@ -93,10 +97,11 @@ class FreeFormReader {
 
   int64_t repeatLeft_ = 0;  // copies of the current value still to hand out
   ValueKind kind_ = ValueKind::kNull;
-  bool integerToken_ = false;      // a numeric token without period and exponent letter
-  bool logical_ = false;           // the value of a logical token
-  std::string token_;              // the bytes of a numeric token or a text value
-  BoundedNumericToken longToken_;  // a numeric token read past the unit's window
+  bool integerToken_ = false;          // a numeric token without period and exponent letter
+  bool logical_ = false;               // the value of a logical token
+  std::string token_;                  // the bytes of a numeric token or a text value
+  std::optional<PlainDecimal> plain_;  // the numeric token read as a plain decimal, if it is one
+  BoundedNumericToken longToken_;      // a numeric token read past the unit's window
 };
 
 }  // namespace ari2xls

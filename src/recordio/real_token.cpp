@@ -28,13 +28,25 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The common short token: when its digits form an integer that T holds exactly and the power of
-// ten is exact in T too, one multiplication or division, rounded once, gives the nearest value.
+// The value of an integer `mantissa` times ten to `power`, rounded once, when both are exact in
+// T; empty otherwise. One exact multiplication or division then gives the nearest value.
+template <typename T>
+std::optional<T> exactlyScaled(uint64_t mantissa, int power, bool negative) {
+  constexpr uint64_t kExactLimit =
+      std::is_same_v<T, float> ? (uint64_t{1} << 24) : (uint64_t{1} << 53);
+  constexpr int kExactPower = std::is_same_v<T, float> ? 10 : 22;
+  if (mantissa >= kExactLimit || power < -kExactPower || power > kExactPower) return std::nullopt;
+  T value = static_cast<T>(mantissa);
+  T scale = static_cast<T>(kExactPowersOfTen[power < 0 ? -power : power]);
+  value = power < 0 ? value / scale : value * scale;
+  return negative ? -value : value;
+}
+
+// The common short token: its digits form an integer and its power of ten is small.
 template <typename T>
 std::optional<T> convertShortRealToken(std::string_view token) {
   constexpr uint64_t kExactLimit =
       std::is_same_v<T, float> ? (uint64_t{1} << 24) : (uint64_t{1} << 53);
-  constexpr int kExactPower = std::is_same_v<T, float> ? 10 : 22;
   const std::size_t n = token.size();
   std::size_t i = 0;
   bool negative = false;
@@ -55,7 +67,7 @@ std::optional<T> convertShortRealToken(std::string_view token) {
       break;
     }
   }
-  if (digits == 0 || mantissa >= kExactLimit) return std::nullopt;
+  if (digits == 0) return std::nullopt;
   if (i < n && isExponentLetter(token[i])) ++i;
   bool exponentNegative = false;
   const bool hasSign = i < n && isSign(token[i]);
@@ -69,11 +81,7 @@ std::optional<T> convertShortRealToken(std::string_view token) {
   }
   if (i != n || (hasSign && !exponentDigits)) return std::nullopt;
   int power = (exponentNegative ? -exponent : exponent) - (fraction > 0 ? fraction : 0);
-  if (power < -kExactPower || power > kExactPower) return std::nullopt;
-  T value = static_cast<T>(mantissa);
-  T scale = static_cast<T>(kExactPowersOfTen[power < 0 ? -power : power]);
-  value = power < 0 ? value / scale : value * scale;
-  return negative ? -value : value;
+  return exactlyScaled<T>(mantissa, power, negative);
 }
 
 template <typename T>
@@ -167,6 +175,64 @@ std::optional<float> realTokenToFloat(std::string_view token) {
 
 std::optional<double> realTokenToDouble(std::string_view token) {
   return convertRealToken<double>(token);
+}
+
+std::size_t scanPlainDecimal(std::string_view bytes, PlainDecimal& value) {
+  constexpr std::size_t kMaxDigits = 18;  // so that the digits fit in 64 bits
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  bool negative = false;
+  if (p < end && isSign(*p)) negative = *p++ == '-';
+  // The digits before the period and those after it, each run in one tight loop; more than
+  // kMaxDigits of them may wrap `digits`, but the token is then refused.
+  uint64_t digits = 0;
+  const char* start = p;
+  for (; p < end && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  std::size_t count = static_cast<std::size_t>(p - start);
+  const bool period = p < end && *p == '.';
+  std::size_t fraction = 0;
+  if (period) {
+    start = ++p;
+    for (; p < end && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    fraction = static_cast<std::size_t>(p - start);
+    count += fraction;
+  }
+  if (count == 0 || count > kMaxDigits) return 0;
+  value.digits = digits;
+  value.fractionDigits = static_cast<int>(fraction);
+  value.period = period;
+  value.negative = negative;
+  return static_cast<std::size_t>(p - bytes.data());
+}
+
+namespace {
+
+// The value of a plain decimal: most often by one exact operation, else by the conversion of a
+// token of the same value, its digits followed by an exponent.
+template <typename T>
+T convertPlainDecimal(const PlainDecimal& value) {
+  if (std::optional<T> quick =
+          exactlyScaled<T>(value.digits, -value.fractionDigits, value.negative)) {
+    return *quick;
+  }
+  // A sign, at most 18 digits, then the exponent: within the first 24 bytes, and the exponent
+  // (at most -18) within the rest.
+  char text[48];
+  char* out = text;
+  if (value.negative) *out++ = '-';
+  out = std::to_chars(out, text + 24, value.digits).ptr;
+  *out++ = 'e';
+  out = std::to_chars(out, text + sizeof text, -value.fractionDigits).ptr;
+  // At most 18 digits: always within range, so always a value.
+  return *convertRealToken<T>(std::string_view(text, static_cast<std::size_t>(out - text)));
+}
+
+}  // namespace
+
+float plainDecimalToFloat(const PlainDecimal& value) { return convertPlainDecimal<float>(value); }
+
+double plainDecimalToDouble(const PlainDecimal& value) {
+  return convertPlainDecimal<double>(value);
 }
 
 }  // namespace ari2xls

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "recordio/fatal_io_error.h"
+#include "recordio/real_token.h"
 #include "recordio/unit_table.h"
 #include "support/failure_of.h"
 #include "support/fake_console.h"
@@ -313,6 +319,54 @@ TEST_F(FreeFormReaderTest, TextValuesHoldAtMost2049Characters) {
     reader.readText(text);
     reader.finishStatement();
     EXPECT_EQ(std::string(text.begin(), text.end()), c.value) << c.name;
+  }
+}
+
+// Plain decimals take a quicker path than the other numeric tokens: read into real and integer
+// items, every token must give what its conversion as a whole gives, whatever separates them
+// and whether or not the window holds the whole record.
+TEST_F(FreeFormReaderTest, PlainDecimalsReadAsTheGeneralConversionGivesThem) {
+  std::mt19937_64 random(20261222);
+  const char* const kForms[] = {"", "-", "+", "-0", "0.", "."};
+  const char* const kSeparators[] = {" ", ",", "\t", "  ,\t", "\n", "\r\n"};
+  const char* const kOther[] = {"e2", "D-1", "+3", "q0", "e"};
+  std::vector<std::string> tokens;
+  std::vector<bool> plain;
+  std::string input;
+  for (int i = 0; i < 4000; ++i) {
+    std::string token = kForms[random() % std::size(kForms)];
+    int digits = 1 + static_cast<int>(random() % (random() % 4 ? 5 : 18));
+    for (int d = 0; d < digits; ++d) token += static_cast<char>('0' + random() % 10);
+    if (random() % 2 && token.find('.') == std::string::npos) {
+      token.insert(token.size() - random() % (digits + 1), ".");
+    }
+    // Some tokens of the other forms, which the general path reads.
+    const bool other = random() % 8 == 0;
+    if (other) token += kOther[random() % std::size(kOther)];
+    // The value an unchanged item shows is not a value read.
+    if (*realTokenToDouble(token) == kUnsetReal) token = "1";
+    tokens.push_back(token);
+    plain.push_back(!other);
+    input += token + kSeparators[random() % std::size(kSeparators)];
+  }
+  std::string kinds(tokens.size(), 'r');
+  // Integer items take the plain tokens that fit them.
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (plain[i] && std::abs(*realTokenToDouble(tokens[i])) < 32000) kinds[i] = 'i';
+  }
+  for (std::size_t chunk : {static_cast<std::size_t>(-1), std::size_t(7)}) {
+    files.readChunk = chunk;
+    std::vector<std::string> read = readFile(input, kinds);
+    ASSERT_EQ(read.size(), tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      std::string expected;
+      if (kinds[i] == 'i') {
+        expected = show(static_cast<int16_t>(std::trunc(*realTokenToDouble(tokens[i]))));
+      } else {
+        expected = show(*realTokenToFloat(tokens[i]));
+      }
+      ASSERT_EQ(read[i], expected) << tokens[i] << " chunk " << chunk;
+    }
   }
 }
 

@@ -146,3 +146,64 @@ TEST(RealTokenTest, ShortTokensAgreeWithTheCorrectlyRoundedConversion) {
 
 }  // namespace
 }  // namespace ari2xls
+
+namespace ari2xls {
+namespace {
+
+// A random plain decimal token of 1 to 18 digits: an optional sign, a period anywhere or none.
+std::string randomPlainToken(std::mt19937_64& random) {
+  std::string token;
+  if (random() % 3 == 0) token += random() % 2 ? '-' : '+';
+  int digits = 1 + static_cast<int>(random() % (random() % 2 ? 7 : 18));
+  int period = static_cast<int>(random() % (digits + 2)) - 1;
+  for (int d = 0; d <= digits; ++d) {
+    if (d == period) token += '.';
+    if (d < digits) token += static_cast<char>('0' + random() % 10);
+  }
+  return token;
+}
+
+// The plain decimal path must give what the whole token's conversion gives, for float and double,
+// including the tokens too long for one exact operation.
+TEST(RealTokenTest, PlainDecimalsConvertAsTheirTokens) {
+  std::mt19937_64 random(20261221);
+  for (int i = 0; i < 200000; ++i) {
+    const std::string token = randomPlainToken(random);
+    PlainDecimal plain;
+    ASSERT_EQ(scanPlainDecimal(token + " 1", plain), token.size()) << token;
+    EXPECT_EQ(plain.period, token.find('.') != std::string::npos) << token;
+    std::optional<float> f = realTokenToFloat(token);
+    std::optional<double> d = realTokenToDouble(token);
+    ASSERT_TRUE(f && d) << token;
+    ASSERT_EQ(std::bit_cast<uint32_t>(plainDecimalToFloat(plain)), std::bit_cast<uint32_t>(*f))
+        << token;
+    ASSERT_EQ(std::bit_cast<uint64_t>(plainDecimalToDouble(plain)), std::bit_cast<uint64_t>(*d))
+        << token;
+  }
+}
+
+TEST(RealTokenTest, PlainDecimalScanStopsWhereThePlainFormEnds) {
+  PlainDecimal plain;
+  // Tokens of other forms are left whole to the general conversion (0), or their plain start
+  // is found and the rest is for the caller to judge.
+  EXPECT_EQ(scanPlainDecimal("", plain), 0u);
+  EXPECT_EQ(scanPlainDecimal("+", plain), 0u);
+  EXPECT_EQ(scanPlainDecimal("-.", plain), 0u);
+  EXPECT_EQ(scanPlainDecimal(".T.", plain), 0u);
+  EXPECT_EQ(scanPlainDecimal("e5", plain), 0u);
+  EXPECT_EQ(scanPlainDecimal("1234567890.123456789", plain), 0u);
+  EXPECT_EQ(scanPlainDecimal("1234567890.123456789", plain), 0u);
+  EXPECT_EQ(scanPlainDecimal("1.5e3", plain), 3u);
+  EXPECT_EQ(scanPlainDecimal("1.5+3", plain), 3u);
+  EXPECT_EQ(scanPlainDecimal("1.2.3", plain), 3u);
+  EXPECT_EQ(scanPlainDecimal("3*4", plain), 1u);
+  EXPECT_EQ(scanPlainDecimal("-.5,", plain), 3u);
+  EXPECT_EQ(plain.digits, 5u);
+  EXPECT_EQ(plain.fractionDigits, 1);
+  EXPECT_TRUE(plain.period && plain.negative);
+  EXPECT_EQ(scanPlainDecimal("-0.0", plain), 4u);
+  EXPECT_EQ(std::bit_cast<uint32_t>(plainDecimalToFloat(plain)), std::bit_cast<uint32_t>(-0.0f));
+}
+
+}  // namespace
+}  // namespace ari2xls
