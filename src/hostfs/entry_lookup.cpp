@@ -33,7 +33,9 @@ std::string pathIgnoringCase(int root, const std::vector<std::string>& component
                              FolderIndex& folders) {
   if (components.empty()) return ".";
   // Where the exact parent resolves, each of its components exists exactly, and only the last
-  // one can be missing: the common case of a file about to be created.
+  // one can be missing: the common case of a file about to be created. A name directly in the
+  // root has the root for its parent, so that it is answered from what is known of the root's
+  // folder as well (the batch front end makes the data directory the root).
   std::size_t first = 0;
   std::string directory;
   struct stat status;
@@ -46,6 +48,8 @@ std::string pathIgnoringCase(int root, const std::vector<std::string>& component
       directory = std::move(parentPath);
       directoryStatus = &status;
     }
+  } else if (fstatat(root, ".", &status, 0) == 0) {
+    directoryStatus = &status;
   }
   for (std::size_t i = first; i < components.size(); ++i) {
     const std::string& name = components[i];
