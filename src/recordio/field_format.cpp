@@ -1,6 +1,6 @@
 #include "recordio/field_format.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -111,44 +111,77 @@ class LayoutWalk {
 class RecordBuilder final : public FieldVisitor {
  public:
   RecordBuilder(FileUnit& unit, std::span<const int16_t> values)
-      : unit_(unit), values_(values), record_(recordBuffer()) {
-    record_.clear();
-  }
+      : unit_(unit), values_(values), room_(recordRoom()) {}
 
   void integerField(int width) override {
-    char digits[8];
-    auto result = std::to_chars(digits, digits + sizeof digits, values_[next_++]);
-    std::size_t length = static_cast<std::size_t>(result.ptr - digits);
-    std::size_t w = static_cast<std::size_t>(width);
-    std::size_t start = record_.size();
+    const int value = values_[next_++];
+    unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
+    const std::size_t length = digitCount(magnitude) + (value < 0 ? 1 : 0);
+    const std::size_t w = static_cast<std::size_t>(width);
+    char* const field = extend(w);
     if (length > w) {
-      record_.append(w, '*');
+      std::fill_n(field, w, '*');
       return;
     }
-    record_.resize(start + w, ' ');
-    std::memcpy(record_.data() + start + w - length, digits, length);
+    if (w <= kSlack) {
+      // One fixed-size fill covers a narrow field (and some of the slack after it).
+      std::memset(field, ' ', kSlack);
+    } else {
+      std::fill_n(field, w - length, ' ');
+    }
+    // The digits from the right, then the sign.
+    char* p = field + w;
+    do {
+      *--p = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--p = '-';
   }
-  void literalText(std::string_view bytes) override { record_.append(bytes); }
+  void literalText(std::string_view bytes) override {
+    std::copy(bytes.begin(), bytes.end(), extend(bytes.size()));
+  }
   void nextRecord() override { finishRecord(); }
 
   /// Stores the record built so far; its length is the rightmost position filled.
   void finishRecord() {
-    unit_.writeRecord(record_);
-    record_.clear();
+    unit_.writeRecord(std::string_view(room_.data(), length_));
+    length_ = 0;
   }
 
  private:
   // One buffer serves every record the program's thread builds, so that writing a table row
-  // allocates nothing once the first has been written.
-  static std::string& recordBuffer() {
-    thread_local std::string buffer;
-    return buffer;
+  // allocates nothing once the first has been written. Only its first length_ bytes are the
+  // record; it is written in place, without the checks of appending to a string.
+  static std::string& recordRoom() {
+    thread_local std::string room;
+    return room;
   }
+
+  static std::size_t digitCount(unsigned magnitude) {
+    std::size_t count = 1;
+    for (; magnitude >= 10; magnitude /= 10) ++count;
+    return count;
+  }
+
+  // The next `n` bytes of the record, the buffer grown when it is too short; kSlack bytes after
+  // them are in the buffer too.
+  char* extend(std::size_t n) {
+    if (room_.size() - length_ < n + kSlack) {
+      room_.resize(std::max(2 * room_.size(), length_ + n + kSlack));
+    }
+    char* at = room_.data() + length_;
+    length_ += n;
+    return at;
+  }
+
+  // Bytes past the record's end that may be written before they are part of it.
+  static constexpr std::size_t kSlack = 16;
 
   FileUnit& unit_;
   std::span<const int16_t> values_;
   std::size_t next_ = 0;
-  std::string& record_;
+  std::string& room_;
+  std::size_t length_ = 0;
 };
 
 /// Takes input records apart: integer fields read with blanks ignored, a comma ending a field
