@@ -57,9 +57,13 @@ class FieldVisitor {
 /// or the end of the layout, so that text closing the last field (a row's final TAB) is written.
 /// Should the layout end while items remain, the walk starts again for a further record at the
 /// last group that stands directly in the layout, or at its first element if it has none.
+///
+/// It is a template of the visitor's final type, so that the visitor's calls are made directly
+/// and can be inlined into the walk.
+template <typename Visitor>
 class LayoutWalk {
  public:
-  LayoutWalk(FieldVisitor& visitor, std::size_t items) : visitor_(visitor), left_(items) {}
+  LayoutWalk(Visitor& visitor, std::size_t items) : visitor_(visitor), left_(items) {}
 
   void run(const FieldFormat& format) {
     std::size_t restart = 0;
@@ -102,7 +106,7 @@ class LayoutWalk {
     return true;
   }
 
-  FieldVisitor& visitor_;
+  Visitor& visitor_;
   std::size_t left_;
 };
 
@@ -138,7 +142,12 @@ class RecordBuilder final : public FieldVisitor {
     if (value < 0) *--p = '-';
   }
   void literalText(std::string_view bytes) override {
-    std::copy(bytes.begin(), bytes.end(), extend(bytes.size()));
+    char* const at = extend(bytes.size());
+    if (bytes.size() == 1) {
+      *at = bytes.front();  // a row's TAB, the common literal, without a copy loop
+    } else {
+      std::copy(bytes.begin(), bytes.end(), at);
+    }
   }
   void nextRecord() override { finishRecord(); }
 
