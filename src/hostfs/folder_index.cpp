@@ -123,42 +123,43 @@ FolderIndex::~FolderIndex() {
   if (notifyFd_ >= 0) ::close(notifyFd_);
 }
 
+bool FolderIndex::lookAtFolder(int root, const char* path, const struct stat* given,
+                               struct stat& status, const Folder*& known) {
+  // Which folder the path names now; then every change queued until this moment is applied.
+  // A folder removed before the stat has its removal queued, so an inode number used again is
+  // never taken for the folder that had it.
+  if (given != nullptr) {
+    status = *given;
+  } else if (fstatat(root, path, &status, 0) != 0) {
+    return false;
+  }
+  drainEvents();
+  auto found = folders_.find(Identity{status.st_dev, status.st_ino});
+  known = found != folders_.end() ? &found->second : nullptr;
+  return true;
+}
+
 std::optional<std::string> FolderIndex::caseVariantIn(int root, const std::string& directory,
                                                       const std::string& name,
                                                       const struct stat* directoryStatus) {
   const char* path = directory.empty() ? "." : directory.c_str();
-  // Which folder the path names now; then every change queued until this moment is applied.
-  // A folder removed before the stat has its removal queued, so an inode number used again is
-  // never taken for the folder that had it.
   struct stat status;
-  if (directoryStatus == nullptr) {
-    if (fstatat(root, path, &status, 0) != 0) return std::nullopt;
-    directoryStatus = &status;
-  }
-  Identity identity{directoryStatus->st_dev, directoryStatus->st_ino};
-  drainEvents();
-  if (auto known = folders_.find(identity); known != folders_.end()) {
-    return known->second.names.firstVariantOf(name);
-  }
-  return variantInUnknown(root, path, identity, *directoryStatus, name);
+  const Folder* known = nullptr;
+  if (!lookAtFolder(root, path, directoryStatus, status, known)) return std::nullopt;
+  if (known != nullptr) return known->names.firstVariantOf(name);
+  return variantInUnknown(root, path, Identity{status.st_dev, status.st_ino}, status, name);
 }
 
 std::optional<std::string> FolderIndex::entryNameIn(int root, const std::string& directory,
                                                     const std::string& name,
                                                     const struct stat* directoryStatus) {
   const char* path = directory.empty() ? "." : directory.c_str();
-  // As in caseVariantIn(): the folder's identity first, then its queued changes.
   struct stat status;
-  if (directoryStatus == nullptr) {
-    if (fstatat(root, path, &status, 0) != 0) return std::nullopt;
-    directoryStatus = &status;
-  }
-  Identity identity{directoryStatus->st_dev, directoryStatus->st_ino};
-  drainEvents();
-  if (auto known = folders_.find(identity); known != folders_.end()) {
-    const FoldedNameSet& names = known->second.names;
-    if (names.contains(name)) return name;
-    return names.firstVariantOf(name);
+  const Folder* known = nullptr;
+  if (!lookAtFolder(root, path, directoryStatus, status, known)) return std::nullopt;
+  if (known != nullptr) {
+    if (known->names.contains(name)) return name;
+    return known->names.firstVariantOf(name);
   }
   // Only a missing entry is looked for under another case; any other failure is the open's.
   std::string entry = directory.empty() ? name : directory + '/' + name;
@@ -166,7 +167,7 @@ std::optional<std::string> FolderIndex::entryNameIn(int root, const std::string&
   if (fstatat(root, entry.c_str(), &entryStatus, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
     return name;
   }
-  return variantInUnknown(root, path, identity, *directoryStatus, name);
+  return variantInUnknown(root, path, Identity{status.st_dev, status.st_ino}, status, name);
 }
 
 std::optional<std::string> FolderIndex::variantInUnknown(int root, const char* path,

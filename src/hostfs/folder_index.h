@@ -75,6 +75,10 @@ class FolderIndex {
     FoldedNameSet names;  ///< its entries as they are now, once the queue is drained
   };
 
+  /// Takes the status of the folder `path` below `root` (or copies `given`), applies every queued
+  /// event, and sets `known` to its learnt entry or nullptr; false when it cannot be looked at.
+  bool lookAtFolder(int root, const char* path, const struct stat* given, struct stat& status,
+                    const Folder*& known);
   /// The first case variant of `name` in the folder `identity`, at `path` below `root`, which is
   /// not learnt yet: read in full, and learnt where it is due.
   std::optional<std::string> variantInUnknown(int root, const char* path, const Identity& identity,
