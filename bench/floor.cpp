@@ -8,7 +8,9 @@
 // close; the same for the companion file (created when missing) and for the second reading; the
 // header-words line; the table line, the table file's open (created when missing) and fstat, the
 // first record, the cut, the other 32 records and the close; the continue prompt and the answer.
-// With ARI2XLS_FLOOR_LOCKS=1 each open also takes the converter's sharing lock.
+// With ARI2XLS_FLOOR_LOCKS=1 each open also takes the converter's sharing lock; with
+// ARI2XLS_FLOOR_BLOCK_WRITES=1 the rows of a block go out in one write, as the converter writes
+// them.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,6 +100,10 @@ void readFile(const std::string& map, const std::string& name, int flags, char* 
   ::close(fd);
 }
 
+/// Whether the rows of a block are written together, and the ten rows of a block.
+bool blockWrites = false;
+std::string blockRows;
+
 /// The table file: the open, the 33 records with the cut after the first, the close.
 void writeTable(const std::string& map, const std::string& name) {
   int fd = openFile(map + name, O_CREAT);
@@ -106,7 +112,11 @@ void writeTable(const std::string& map, const std::string& name) {
     writeAll(fd, block);
     position += static_cast<off_t>(block.size());
     if (block == kBlockLines[0] && ::ftruncate(fd, position) != 0) std::_Exit(1);
-    for (int row = 0; row < 10; ++row) writeAll(fd, kRow);
+    if (blockWrites) {
+      writeAll(fd, blockRows);
+    } else {
+      for (int row = 0; row < 10; ++row) writeAll(fd, kRow);
+    }
   }
   ::close(fd);
 }
@@ -168,6 +178,9 @@ int convert() {
 int main() {
   const char* locks = std::getenv("ARI2XLS_FLOOR_LOCKS");
   takeLocks = locks != nullptr && std::string_view(locks) == "1";
+  const char* block = std::getenv("ARI2XLS_FLOOR_BLOCK_WRITES");
+  blockWrites = block != nullptr && std::string_view(block) == "1";
+  for (int row = 0; row < 10; ++row) blockRows.append(kRow);
   const char* threads = std::getenv("ARI2XLS_FLOOR_THREADS");
   if (threads == nullptr || std::string_view(threads) != "2") return convert();
   int status = 0;

@@ -26,7 +26,11 @@ void writeReducedTableFile(UnitTable& units, std::string_view name, const Reduce
       for (int m = 1; m <= kCellsPerRow; ++m) {
         cells[m - 1] = cellToInt16(table.at((row - 1) * kCellsPerRow + m, block));
       }
-      writeFieldRecord(units, kTableUnit, TableRowLayout, cells);
+      // The rows of a block reach the file in one write, with the block's last row. Every row is
+      // written by this one statement, so a row that cannot be written ends the run here just as
+      // when each row was written on its own, and the file keeps the bytes before it.
+      writeFieldRecord(units, kTableUnit, TableRowLayout, cells,
+                       row < kRowsPerBlock ? RecordFlush::kWithNext : RecordFlush::kNow);
     }
   }
   units.closeUnit(kTableUnit);

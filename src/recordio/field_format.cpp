@@ -149,11 +149,11 @@ class RecordBuilder final : public FieldVisitor {
       std::copy(bytes.begin(), bytes.end(), at);
     }
   }
-  void nextRecord() override { finishRecord(); }
+  void nextRecord() override { finishRecord(RecordFlush::kNow); }
 
   /// Stores the record built so far; its length is the rightmost position filled.
-  void finishRecord() {
-    unit_.writeRecord(std::string_view(room_.data(), length_));
+  void finishRecord(RecordFlush flush) {
+    unit_.writeRecord(std::string_view(room_.data(), length_), flush);
     length_ = 0;
   }
 
@@ -251,12 +251,12 @@ constinit const FieldFormat TableRowLayout{kTableRowElements};
 constinit const FieldFormat CompanionLayout{kCompanionElements};
 
 void writeFieldRecord(UnitTable& units, int unit, const FieldFormat& format,
-                      std::span<const int16_t> values) {
+                      std::span<const int16_t> values, RecordFlush flush) {
   FileUnit& target = units.unit(unit);
   StatementHold hold(target);
   RecordBuilder builder(target, values);
   LayoutWalk(builder, values.size()).run(format);
-  builder.finishRecord();
+  builder.finishRecord(flush);
 }
 
 void readFieldRecord(UnitTable& units, int unit, const FieldFormat& format,

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "recordio/file_unit.h"
+
 namespace ari2xls {
 
 class UnitTable;
@@ -31,9 +33,10 @@ extern const FieldFormat TableRowLayout;
 /// Four integer fields of width 5: the companion file's first line.
 extern const FieldFormat CompanionLayout;
 
-/// Builds one record of `values` by `format` and stores it on `unit`; one statement.
+/// Builds one record of `values` by `format` and stores it on `unit`; one statement. `flush`
+/// applies to the statement's last record (see RecordFlush); any before it are written at once.
 void writeFieldRecord(UnitTable& units, int unit, const FieldFormat& format,
-                      std::span<const int16_t> values);
+                      std::span<const int16_t> values, RecordFlush flush = RecordFlush::kNow);
 /// Fetches one new record from `unit` and fills `items` from it by `format`; one statement.
 void readFieldRecord(UnitTable& units, int unit, const FieldFormat& format,
                      std::span<int16_t* const> items);

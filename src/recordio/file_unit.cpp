@@ -65,6 +65,7 @@ void FileUnit::open(std::string_view name, OpenStatus status) {
   }
   handle_ = result.handle;
   readOnly_ = readOnly;
+  output_.clear();
   cutPending_ = true;
   wrote_ = false;
   if (buffer_.size() < kWindowSize) buffer_.resize(kWindowSize);
@@ -87,8 +88,15 @@ void FileUnit::close() {
   connected_ = false;
   inRecord_ = false;
   if (isConsole()) return;
-  uint32_t error = files_.close(handle_);
+  // Records held back for a statement that never came are written before the file is let go.
+  uint32_t error = 0;
+  if (!output_.empty()) {
+    error = files_.write(handle_, output_.data(), output_.size());
+    output_.clear();
+  }
+  uint32_t closeError = files_.close(handle_);
   handle_ = -1;
+  if (error == 0) error = closeError;
   // Only a unit that was written can lose data on a failed close.
   if (error != 0 && wrote_) fail(kWriteError, error);
 }
@@ -201,7 +209,7 @@ void FileUnit::readRecord() {
   findRecordLimit();
 }
 
-void FileUnit::writeRecord(std::string_view bytes) {
+void FileUnit::writeRecord(std::string_view bytes, RecordFlush flush) {
   if (!connected_) {
     if (!isConsole()) fail(kWriteError);
     connectConsole();
@@ -212,12 +220,17 @@ void FileUnit::writeRecord(std::string_view bytes) {
     return;
   }
   if (readOnly_) fail(kWriteToReadOnly);
-  output_.assign(bytes);
+  output_.append(bytes);
   output_.append("\r\n");
   // From the first record on, the file's old content is lost until the connection is closed.
   if (cutPending_ && owner_ != nullptr) owner_->beginRewrite(*this);
   wrote_ = true;
+  if (flush == RecordFlush::kWithNext && !cutPending_) return;
+  // One write for the held records and this one: where the file system stops taking bytes, the
+  // file holds what writing them one by one would have left, and this statement stands where
+  // theirs did.
   uint32_t error = files_.write(handle_, output_.data(), output_.size());
+  output_.clear();
   if (error != 0) failRewrite(error);
   if (cutPending_) {
     // The first record of a connection cuts the file after it: nothing of an older, longer

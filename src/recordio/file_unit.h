@@ -17,6 +17,14 @@ class UnitTable;
 /// How an open treats a missing file: `old` refuses it, `unknown` creates it empty.
 enum class OpenStatus { kOld, kUnknown };
 
+/// When a record written to a file reaches the file system.
+///  - kNow: before the statement ends, together with any records held back for it.
+///  - kWithNext: the caller's next statement on the unit follows at once from the same place in
+///    the program; the record may be held back and handed over with the next one. A failure to
+///    write it is then met in that statement, which stands where this one stood: the run ends
+///    with the same diagnostic, traceback and file content as if it had been written at once.
+enum class RecordFlush { kNow, kWithNext };
+
 /// A unit number connected to a file or to the console, moving whole records.
 ///
 /// Input records are delivered byte by byte through peekByte()/skipByte() rather than as a whole
@@ -71,8 +79,9 @@ class FileUnit {
   /// Consumes `n` bytes of bufferedRecordBytes().
   void skipBytes(std::size_t n) { pos_ += n; }
 
-  /// Stores one record.
-  void writeRecord(std::string_view bytes);
+  /// Stores one record. The first record of a connection is always written at once, since the
+  /// cut follows it.
+  void writeRecord(std::string_view bytes, RecordFlush flush = RecordFlush::kNow);
 
   /// Ends the run with `number`, naming this unit and its file.
   [[noreturn]] void fail(int16_t number, uint32_t systemError = 0) const;
@@ -109,6 +118,7 @@ class FileUnit {
   bool inRecord_ = false;
   bool lineEndFound_ = false;  // the current record's line end lies at limit_
 
+  // The records held back for the next one, then the record being written, each with its CR LF.
   std::string output_;
 };
 

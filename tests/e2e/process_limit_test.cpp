@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "e2e/data_set.h"
@@ -35,6 +37,44 @@ TEST_F(ProcessLimitTest, FileSizeLimitIsAWriteErrorOnTheTableFile) {
   // The records written before the failure stay, as after any failed write.
   std::string table = readMapFile("abcari.xls").value_or("missing");
   EXPECT_EQ(table, set.expectedTableFile().substr(0, table.size()));
+}
+
+// Wherever the limit falls, the table keeps exactly the bytes before it. A limit in any table row
+// ends the run with the same report, traceback included, since every row is written by the same
+// statement of the program; a block number line is a statement of its own.
+TEST_F(ProcessLimitTest, FileSizeLimitLeavesExactlyTheBytesBeforeIt) {
+  const DataSet set = workedExampleDataSet();
+  writeDataSet("abc", set);
+  const std::string expected = set.expectedTableFile();
+  // A block is its number line (5 bytes) and ten rows of 68 bytes.
+  struct Limit {
+    const char* where;
+    std::size_t bytes;
+    bool inARow;
+  };
+  const Limit limits[] = {
+      {"block 1, last row", 5 + 9 * 68 + 30, true},
+      {"block 1, first row", 5 + 20, true},
+      {"block 1, start of row 4", 5 + 3 * 68, true},
+      {"block 2, row 5", 685 + 5 + 4 * 68 + 1, true},
+      {"block 3, end of row 9", 1370 + 5 + 9 * 68 - 1, true},
+      {"block 2, number line", 685 + 3, false},
+  };
+  std::string rowReport;
+  for (const Limit& limit : limits) {
+    SCOPED_TRACE(limit.where);
+    std::filesystem::remove(mapPath("abcari.xls"));
+    RunResult result = run("abc\n0\n", {.limits = {"--fsize=" + std::to_string(limit.bytes)}});
+    EXPECT_EQ(describeEnd(result), "exit 1");
+    EXPECT_TRUE(showsFatalError(
+        result.err, {.diagnostic = "kovan: severe (38): error during write, unit 10, file "
+                                   "d:\\data\\map\\abcari.xls",
+                     .systemMessages = {std::strerror(EFBIG)}}));
+    EXPECT_EQ(readMapFile("abcari.xls").value_or("missing"), expected.substr(0, limit.bytes));
+    if (!limit.inARow) continue;
+    if (rowReport.empty()) rowReport = result.err;
+    EXPECT_EQ(result.err, rowReport);
+  }
 }
 
 TEST_F(ProcessLimitTest, NoThreadForTheProgramIsAOneLineMessage) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,48 @@ TEST_F(FileUnitTest, FirstRecordWrittenCutsTheOldContent) {
   units.unit(kTableUnit).writeRecord("x");
   units.closeUnit(kTableUnit);
   EXPECT_EQ(files.files[name].bytes, "  1\r\nx\r\n");
+}
+
+TEST_F(FileUnitTest, HeldRecordsGoOutWithTheNextOneAfterTheCut) {
+  std::string name = "d:\\data\\map\\abcari.xls";
+  files.files[name].bytes = std::string(5000, 'o');
+  units.openUnit(kTableUnit, name, OpenStatus::kUnknown);
+  FileUnit& unit = units.unit(kTableUnit);
+  // The first record is written at once, since the cut must follow it.
+  unit.writeRecord("  1", RecordFlush::kWithNext);
+  EXPECT_EQ(files.files[name].bytes, "  1\r\n");
+  unit.writeRecord("a", RecordFlush::kWithNext);
+  unit.writeRecord("b", RecordFlush::kWithNext);
+  EXPECT_EQ(files.files[name].bytes, "  1\r\n");
+  unit.writeRecord("c");
+  unit.writeRecord("d", RecordFlush::kWithNext);
+  // A record still held when the connection ends is written by the close.
+  units.closeUnit(kTableUnit);
+  EXPECT_EQ(files.writes, (std::vector<std::string>{"  1\r\n", "a\r\nb\r\nc\r\n", "d\r\n"}));
+  EXPECT_EQ(files.files[name].bytes, "  1\r\na\r\nb\r\nc\r\nd\r\n");
+}
+
+TEST_F(FileUnitTest, LimitInAHeldRecordFailsTheStatementThatCarriesIt) {
+  // "  1" CR LF is bytes 0-4, then "aaaa" 5-10, "bbbb" 11-16, "cccc" 17-22.
+  for (std::size_t limit : {5u, 8u, 11u, 16u, 20u}) {
+    SCOPED_TRACE(limit);
+    MemoryFileSystem limited;
+    limited.sizeLimit = limit;
+    UnitTable limitedUnits(limited, console);
+    std::string name = "d:\\t.xls";
+    limitedUnits.openUnit(kTableUnit, name, OpenStatus::kUnknown);
+    FileUnit& unit = limitedUnits.unit(kTableUnit);
+    unit.writeRecord("  1");
+    unit.writeRecord("aaaa", RecordFlush::kWithNext);
+    unit.writeRecord("bbbb", RecordFlush::kWithNext);
+    FatalIoError e = failureOf([&] { unit.writeRecord("cccc"); });
+    EXPECT_EQ(e.number, kWriteError);
+    EXPECT_EQ(e.systemError, static_cast<uint32_t>(EFBIG));
+    EXPECT_EQ(limited.files[name].bytes,
+              std::string("  1\r\naaaa\r\nbbbb\r\ncccc\r\n").substr(0, limit));
+    limitedUnits.closeUnit(kTableUnit);
+    EXPECT_EQ(limited.writes.size(), 2u) << "nothing held is written again by the close";
+  }
 }
 
 TEST_F(FileUnitTest, ConnectingWithoutWritingKeepsTheContent) {

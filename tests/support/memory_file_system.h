@@ -56,12 +56,15 @@ class MemoryFileSystem : public HostFileSystem {
   }
   uint32_t write(int handle, const char* data, std::size_t size) override {
     if (failWrites != 0) return failWrites;
+    writes.emplace_back(data, size);
     Handle& h = handles_.at(handle);
     std::string& bytes = files.at(h.name).bytes;
-    if (bytes.size() < h.position + size) bytes.resize(h.position + size);
-    std::memcpy(bytes.data() + h.position, data, size);
-    h.position += size;
-    return 0;
+    // As under a file-size limit: the bytes below it are written, then the write fails.
+    std::size_t taken = std::min(size, sizeLimit - std::min(sizeLimit, h.position));
+    if (bytes.size() < h.position + taken) bytes.resize(h.position + taken);
+    std::memcpy(bytes.data() + h.position, data, taken);
+    h.position += taken;
+    return taken < size ? EFBIG : 0;
   }
   uint32_t truncateAtPosition(int handle) override {
     Handle& h = handles_.at(handle);
@@ -82,6 +85,10 @@ class MemoryFileSystem : public HostFileSystem {
   std::vector<std::string> events;
   std::size_t readChunk = static_cast<std::size_t>(-1);
   uint32_t failWrites = 0;
+  /// The bytes of each write, in order.
+  std::vector<std::string> writes;
+  /// No file grows beyond this many bytes.
+  std::size_t sizeLimit = static_cast<std::size_t>(-1);
   int openCount = 0;
 
  private:
