@@ -27,7 +27,30 @@ bool FoldedNameSet::sameFolded(std::string_view a, std::string_view b) const {
   return equalIgnoringAsciiCase(a, b, codePage932_);
 }
 
-bool FoldedNameSet::insert(std::string_view name) {
+bool FoldedNameSet::insert(std::string_view name) { return insertHashed(name, hashOf(name)); }
+
+bool FoldedNameSet::insertAll(std::span<const std::string_view> names) {
+  // Names a table slot is fetched ahead of: enough to cover a miss to memory with the hashing
+  // and probing of the names in between.
+  constexpr std::size_t kAhead = 8;
+  if (names.empty()) return true;
+  reserve(live_ + names.size());
+  std::size_t hashes[kAhead];
+  auto fetch = [&](std::size_t i) {
+    std::size_t hash = hashOf(names[i]);
+    hashes[i % kAhead] = hash;
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)], 1);
+  };
+  for (std::size_t i = 0; i < kAhead && i < names.size(); ++i) fetch(i);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::size_t hash = hashes[i % kAhead];
+    if (i + kAhead < names.size()) fetch(i + kAhead);
+    if (!insertHashed(names[i], hash)) return false;
+  }
+  return true;
+}
+
+bool FoldedNameSet::insertHashed(std::string_view name, std::size_t hash) {
   // Room for one more, at most half the slots used, so that probes stay short; and the bytes of
   // removed names never more than those of the live ones, so that a folder whose files come
   // and go takes no more room as time goes on.
@@ -37,7 +60,6 @@ bool FoldedNameSet::insert(std::string_view name) {
     while ((live_ + 1) * 4 > capacity) capacity *= 2;
     rebuild(capacity);
   }
-  std::size_t hash = hashOf(name);
   uint32_t low = static_cast<uint32_t>(hash);
   std::size_t mask = slots_.size() - 1;
   std::size_t free = SIZE_MAX;

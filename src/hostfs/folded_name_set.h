@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ class FoldedNameSet {
 
   /// Adds `name` unless it is there already. False when the set cannot hold it (4 GiB of names).
   bool insert(std::string_view name);
+  /// Adds each of `names` in turn as insert() does; false, having added those before it, at the
+  /// first the set cannot hold. The table's slots are fetched ahead of their names, so that a
+  /// large folder is not learnt one cache miss at a time.
+  bool insertAll(std::span<const std::string_view> names);
   /// Removes `name` if it is there.
   void erase(std::string_view name);
   /// Removes every name.
@@ -55,6 +60,8 @@ class FoldedNameSet {
   std::size_t hashOf(std::string_view name) const;
   /// Whether `a` and `b` differ only in ASCII letter case.
   bool sameFolded(std::string_view a, std::string_view b) const;
+  /// insert() of `name` whose folded hash is `hash`.
+  bool insertHashed(std::string_view name, std::size_t hash);
   /// Builds the table anew with room for `capacity` slots (a power of two), dropping the removed
   /// names from the bytes.
   void rebuild(std::size_t capacity);

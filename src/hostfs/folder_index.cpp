@@ -16,6 +16,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "hostfs/ascii_case.h"
 
@@ -76,14 +78,19 @@ int aboveStandardStreams(int fd) {
   return moved;
 }
 
-// Calls `visit` with the name of each entry of the folder open as `fd`, which it closes, until
-// `visit` says false: true when every entry was visited. The entries are read 64 KiB at a time
-// with getdents64, which in a folder of 100,000 entries takes a quarter less time than readdir.
-template <typename Visit>
-bool forEachEntry(int fd, Visit visit) {
+// Calls `visit` with the names of the entries of the folder open as `fd`, which it closes, a
+// span of them for each piece read, until `visit` says false: true when every entry was
+// visited. The entries are read 64 KiB at a time with getdents64, which in a folder of 100,000
+// entries takes a quarter less time than readdir.
+template <typename VisitNames>
+bool forEachPieceOfEntries(int fd, VisitNames visit) {
   constexpr std::size_t kBufferSize = 64 * 1024;
+  // The smallest entry getdents64 returns: its fixed part and a name of one byte with its NUL.
+  constexpr std::size_t kSmallestEntry = 24;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
-  bool whole = buffer != nullptr;
+  std::unique_ptr<std::string_view[]> names(new (std::nothrow)
+                                                std::string_view[kBufferSize / kSmallestEntry]);
+  bool whole = buffer != nullptr && names != nullptr;
   while (whole) {
     ssize_t n = getdents64(fd, buffer.get(), kBufferSize);
     if (n < 0 && errno == EINTR) continue;
@@ -91,14 +98,28 @@ bool forEachEntry(int fd, Visit visit) {
       whole = n == 0;
       break;
     }
-    for (ssize_t offset = 0; offset < n && whole;) {
+    std::size_t count = 0;
+    for (ssize_t offset = 0; offset < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
-      whole = visit(std::string_view(entry->d_name));
+      names[count++] = std::string_view(entry->d_name);
       offset += entry->d_reclen;
     }
+    whole = visit(std::span<const std::string_view>(names.get(), count));
   }
   ::close(fd);
   return whole;
+}
+
+// Calls `visit` with the name of each entry of the folder open as `fd`, which it closes, until
+// `visit` says false: true when every entry was visited.
+template <typename Visit>
+bool forEachEntry(int fd, Visit visit) {
+  return forEachPieceOfEntries(fd, [&](std::span<const std::string_view> names) {
+    for (std::string_view name : names) {
+      if (!visit(name)) return false;
+    }
+    return true;
+  });
 }
 
 // Opens the directory `path` below `root` for reading its entries, above the standard streams.
@@ -214,7 +235,8 @@ bool FolderIndex::readInto(int fd, FoldedNameSet& names, std::size_t expected) {
   names.clear();
   names.reserve(expected);
   // Only a whole read is knowledge.
-  return forEachEntry(fd, [&](std::string_view name) { return names.insert(name); });
+  return forEachPieceOfEntries(
+      fd, [&](std::span<const std::string_view> piece) { return names.insertAll(piece); });
 }
 
 FolderIndex::Folder* FolderIndex::learn(int fd) {

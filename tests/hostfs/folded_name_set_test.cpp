@@ -8,6 +8,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "hostfs/ascii_case.h"
 
@@ -55,6 +57,17 @@ TEST(FoldedNameSetTest, AnswersAsAWalkOverEveryNameThroughRandomInsertsAndRemova
       if (removing) {
         set.erase(name);
         names.erase(name);
+      } else if (step % 7 == 0) {
+        // A piece of a folder read at once, longer or shorter than the names fetched ahead,
+        // holding names already there and repeats.
+        std::vector<std::string> piece{name};
+        for (std::size_t n = random() % 20; n > 0; --n) {
+          piece.push_back(random() % 4 == 0 ? piece[random() % piece.size()]
+                                            : randomName(random, codePage932));
+        }
+        std::vector<std::string_view> views(piece.begin(), piece.end());
+        ASSERT_TRUE(set.insertAll(views));
+        names.insert(piece.begin(), piece.end());
       } else {
         ASSERT_TRUE(set.insert(name));
         names.insert(name);
