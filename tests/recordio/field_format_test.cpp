@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +122,21 @@ TEST(FieldFormatTest, WritesRightJustifiedFieldsUpToTheLastLiteral) {
     EXPECT_EQ(writtenLines(*c.format, c.values), c.lines) << c.name;
   }
   EXPECT_EQ(sixZeros.size(), 66u);
+}
+
+TEST(FieldFormatTest, WritesEverySixteenBitValueAsPrintfDoes) {
+  for (int32_t value = INT16_MIN; value <= INT16_MAX; value += 6) {
+    std::vector<int16_t> values;
+    std::string row;
+    for (int32_t v = value; v < value + 6; ++v) {
+      int16_t cellValue = static_cast<int16_t>(std::min<int32_t>(v, INT16_MAX));
+      values.push_back(cellValue);
+      char text[16];
+      std::snprintf(text, sizeof text, "%10d\t", cellValue);
+      row += text;
+    }
+    ASSERT_EQ(writtenLines(TableRowLayout, values), std::vector<std::string>{row}) << value;
+  }
 }
 
 TEST(FieldFormatTest, WritesTheRecordToAFileWithItsLineEnd) {
