@@ -31,6 +31,12 @@ bool endsUnquoted(int c) { return c == kEnd || isBlank(c) || c == ',' || c == '/
 // The character rules of a numeric token, checked one character at a time as it is read.
 class NumericTokenRules {
  public:
+  NumericTokenRules() = default;
+  // The state after a plain decimal, its sign and period as given: what a plain scan that
+  // stopped short of the token's end has established.
+  NumericTokenRules(bool sign, bool period)
+      : signSeen_(sign), digitSinceSign_(true), period_(period) {}
+
   // Takes the next character; false when it breaks the rules.
   bool accept(int c) {
     if (isDigit(c)) {
@@ -122,7 +128,11 @@ void FreeFormReader::readText(std::span<char> field) {
   endItem();
 }
 
-bool FreeFormReader::takeValue(ItemKind item) {
+// The functions on the way of every value are defined inline: this file is compiled as
+// position-independent code, where a member function defined here is otherwise called, not
+// inlined.
+
+inline bool FreeFormReader::takeValue(ItemKind item) {
   if (slash_) return false;
   if (repeatLeft_ > 0) {
     --repeatLeft_;
@@ -132,7 +142,7 @@ bool FreeFormReader::takeValue(ItemKind item) {
   return kind_ != ValueKind::kNull;
 }
 
-void FreeFormReader::consume(int c) {
+inline void FreeFormReader::consume(int c) {
   previous_ = c;
   if (c != ' ' && c != '\t') previousNonBlank_ = c;
   unit_->skipByte();
@@ -182,29 +192,72 @@ void FreeFormReader::searchValue(ItemKind item) {
   }
   if (item == ItemKind::kText) {
     readTextValue();
-  } else if (!readPlainDecimal()) {
+  } else {
     readNumberValue(false);
   }
 }
 
-bool FreeFormReader::readPlainDecimal() {
+inline void FreeFormReader::readNumberValue(bool afterRepeat) {
+  // Most values are plain decimals: scanned once, converted when an item takes them.
+  const std::size_t plainLength = scanPlainDecimal(unit_->bufferedRecordBytes(), plainValue_);
+  if (plainLength == 0 || !readPlainDecimal(plainLength)) {
+    readOtherNumberValue(afterRepeat, plainLength);
+  }
+}
+
+inline bool FreeFormReader::readPlainDecimal(std::size_t length) {
   std::string_view bytes = unit_->bufferedRecordBytes();
-  PlainDecimal plain;
-  std::size_t length = scanPlainDecimal(bytes, plain);
-  if (length == 0) return false;
   if (length < bytes.size() ? !endsToken(static_cast<unsigned char>(bytes[length]))
                             : !unit_->recordEndsInWindow()) {
     return false;
   }
-  previous_ = previousNonBlank_ = static_cast<unsigned char>(bytes[length - 1]);
-  unit_->skipBytes(length);
-  integerToken_ = !plain.period;
-  plain_ = plain;
-  kind_ = ValueKind::kNumeric;
+  takeWindowToken(length);
+  plain_ = true;
+  integerToken_ = !plainValue_.period;
   return true;
 }
 
-void FreeFormReader::readNumberValue(bool afterRepeat) {
+inline void FreeFormReader::takeWindowToken(std::size_t length) {
+  previous_ = previousNonBlank_ =
+      static_cast<unsigned char>(unit_->bufferedRecordBytes()[length - 1]);
+  unit_->skipBytes(length);
+  kind_ = ValueKind::kNumeric;
+}
+
+bool FreeFormReader::readWindowToken(bool afterRepeat, std::size_t plainLength) {
+  std::string_view bytes = unit_->bufferedRecordBytes();
+  std::size_t n = plainLength;
+  NumericTokenRules rules;
+  if (n > 0) {
+    // The plain scan stopped at a byte in the window that does not end the token.
+    if (n == bytes.size()) return false;
+    if (bytes[n] == '*' && !afterRepeat && !plainValue_.period) {
+      // A repeat count of a sign and digits, which the count's conversion takes as they stand.
+      token_.assign(bytes.data(), n);
+      unit_->skipBytes(n + 1);
+      previous_ = previousNonBlank_ = '*';
+      startRepeat(ItemKind::kNumber);
+      return true;
+    }
+    // Another form: its rules go on from where the plain scan stopped.
+    rules = NumericTokenRules(isSign(bytes[0]), plainValue_.period);
+  }
+  while (n < bytes.size() && !endsToken(static_cast<unsigned char>(bytes[n])) && bytes[n] != '*' &&
+         rules.accept(static_cast<unsigned char>(bytes[n]))) {
+    ++n;
+  }
+  if (n == 0 || (n == bytes.size() && !unit_->recordEndsInWindow())) return false;
+  if (n < bytes.size() && !endsToken(static_cast<unsigned char>(bytes[n]))) return false;
+  if (!rules.complete()) unit_->fail(kSyntaxError);
+  token_.assign(bytes.data(), n);
+  takeWindowToken(n);
+  plain_ = false;
+  integerToken_ = rules.integer();
+  return true;
+}
+
+void FreeFormReader::readOtherNumberValue(bool afterRepeat, std::size_t plainLength) {
+  if (readWindowToken(afterRepeat, plainLength)) return;
   int c = unit_->peekByte();
   if (isQuote(c)) {
     readQuoted(c);
@@ -215,31 +268,11 @@ void FreeFormReader::readNumberValue(bool afterRepeat) {
     return;
   }
   token_.clear();
-  plain_.reset();
+  plain_ = false;
   NumericTokenRules rules;
-  if (!afterRepeat) {
-    // The common case: the whole token lies in the unit's window and ends there.
-    std::string_view bytes = unit_->bufferedRecordBytes();
-    std::size_t n = 0;
-    while (n < bytes.size() && !endsToken(static_cast<unsigned char>(bytes[n])) &&
-           bytes[n] != '*' && rules.accept(static_cast<unsigned char>(bytes[n]))) {
-      ++n;
-    }
-    if (n > 0 && (n < bytes.size() || unit_->recordEndsInWindow())) {
-      int next = n < bytes.size() ? static_cast<unsigned char>(bytes[n]) : kEnd;
-      if (endsToken(next)) {
-        if (!rules.complete()) unit_->fail(kSyntaxError);
-        token_.assign(bytes.data(), n);
-        previous_ = previousNonBlank_ = static_cast<unsigned char>(bytes[n - 1]);
-        unit_->skipBytes(n);
-        integerToken_ = rules.integer();
-        kind_ = ValueKind::kNumeric;
-        return;
-      }
-    }
-    rules = NumericTokenRules();
-  }
   // A token that reaches beyond the window may be of any length: it is kept in bounded form.
+  // So is one that the window holds but does not read: a repeat count other than a sign and at
+  // most 18 digits, or a token that breaks the rules, refused at the byte that breaks them.
   longToken_.clear();
   if (c == '.') {
     consume(c);
@@ -362,26 +395,27 @@ void FreeFormReader::readLogical() {
   kind_ = ValueKind::kLogical;
 }
 
-int16_t FreeFormReader::int16Value() const {
+inline int16_t FreeFormReader::int16Value() const {
   if (kind_ == ValueKind::kLogical) return logical_ ? -1 : 0;
   if (kind_ != ValueKind::kNumeric) unit_->fail(kConversionError);
   if (integerToken_) {
-    std::optional<int64_t> value = plain_ ? plainInteger(*plain_) : integerTokenValue(token_);
+    std::optional<int64_t> value = plain_ ? plainInteger(plainValue_) : integerTokenValue(token_);
     if (!value || *value < INT16_MIN || *value > INT16_MAX) unit_->fail(kConversionError);
     return static_cast<int16_t>(*value);
   }
   // A real token is truncated toward zero and must then fit.
-  std::optional<double> value = plain_ ? plainDecimalToDouble(*plain_) : realTokenToDouble(token_);
+  std::optional<double> value =
+      plain_ ? plainDecimalToDouble(plainValue_) : realTokenToDouble(token_);
   if (!value) unit_->fail(kConversionError);
   double whole = std::trunc(*value);
   if (!(whole >= INT16_MIN && whole <= INT16_MAX)) unit_->fail(kConversionError);
   return static_cast<int16_t>(whole);
 }
 
-float FreeFormReader::real32Value() const {
+inline float FreeFormReader::real32Value() const {
   if (kind_ == ValueKind::kLogical) return logical_ ? -1.0f : 0.0f;
   if (kind_ != ValueKind::kNumeric) unit_->fail(kConversionError);
-  if (plain_) return plainDecimalToFloat(*plain_);
+  if (plain_) return plainDecimalToFloat(plainValue_);
   std::optional<float> value = realTokenToFloat(token_);
   if (!value) unit_->fail(kConversionError);
   return *value;

@@ -49,11 +49,21 @@ class FreeFormReader {
   void endItem() { newRecord_ = false; }
   /// Skips separators and null values up to the next value and reads it.
   void searchValue(ItemKind item);
-  /// Reads a plain decimal that lies in the unit's window and ends there, the common value;
-  /// false, with nothing consumed, for any other value.
-  bool readPlainDecimal();
   /// Reads a value for a number item: quoted text, a logical token or a numeric token.
   void readNumberValue(bool afterRepeat);
+  /// Reads the plain decimal of `length` bytes that scanPlainDecimal found at the start of the
+  /// window and stored in plainValue_, when the token ends there; false, with nothing consumed,
+  /// when it goes on.
+  bool readPlainDecimal(std::size_t length);
+  /// Reads a number item's value that is not a plain decimal in the window. Its first
+  /// `plainLength` bytes are those scanPlainDecimal took as the start of one, if any.
+  void readOtherNumberValue(bool afterRepeat, std::size_t plainLength);
+  /// Reads a numeric token that lies in the unit's window and ends there, or a repeat count of
+  /// a sign and digits there (not `afterRepeat`) and what follows it; false, with nothing
+  /// consumed, for any other value. The first `plainLength` bytes are not looked at again.
+  bool readWindowToken(bool afterRepeat, std::size_t plainLength);
+  /// Consumes the `length` bytes of the numeric token just read in the window.
+  void takeWindowToken(std::size_t length);
   /// Reads a value for a text item: quoted text, a repeat count or unquoted text.
   void readTextValue();
   /// Reads what follows the asterisk of the repeat count held in token_.
@@ -97,11 +107,12 @@ class FreeFormReader {
 
   int64_t repeatLeft_ = 0;  // copies of the current value still to hand out
   ValueKind kind_ = ValueKind::kNull;
-  bool integerToken_ = false;          // a numeric token without period and exponent letter
-  bool logical_ = false;               // the value of a logical token
-  std::string token_;                  // the bytes of a numeric token or a text value
-  std::optional<PlainDecimal> plain_;  // the numeric token read as a plain decimal, if it is one
-  BoundedNumericToken longToken_;      // a numeric token read past the unit's window
+  bool integerToken_ = false;      // a numeric token without period and exponent letter
+  bool logical_ = false;           // the value of a logical token
+  std::string token_;              // the bytes of a numeric token or a text value
+  bool plain_ = false;             // the numeric token is a plain decimal, in plainValue_
+  PlainDecimal plainValue_;        // the plain decimal read, token_ left as it was
+  BoundedNumericToken longToken_;  // a numeric token read past the unit's window
 };
 
 }  // namespace ari2xls

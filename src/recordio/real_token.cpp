@@ -177,34 +177,6 @@ std::optional<double> realTokenToDouble(std::string_view token) {
   return convertRealToken<double>(token);
 }
 
-std::size_t scanPlainDecimal(std::string_view bytes, PlainDecimal& value) {
-  constexpr std::size_t kMaxDigits = 18;  // so that the digits fit in 64 bits
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  bool negative = false;
-  if (p < end && isSign(*p)) negative = *p++ == '-';
-  // The digits before the period and those after it, each run in one tight loop; more than
-  // kMaxDigits of them may wrap `digits`, but the token is then refused.
-  uint64_t digits = 0;
-  const char* start = p;
-  for (; p < end && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
-  std::size_t count = static_cast<std::size_t>(p - start);
-  const bool period = p < end && *p == '.';
-  std::size_t fraction = 0;
-  if (period) {
-    start = ++p;
-    for (; p < end && isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
-    fraction = static_cast<std::size_t>(p - start);
-    count += fraction;
-  }
-  if (count == 0 || count > kMaxDigits) return 0;
-  value.digits = digits;
-  value.fractionDigits = static_cast<int>(fraction);
-  value.period = period;
-  value.negative = negative;
-  return static_cast<std::size_t>(p - bytes.data());
-}
-
 namespace {
 
 // The value of a plain decimal: most often by one exact operation, else by the conversion of a
@@ -229,7 +201,9 @@ T convertPlainDecimal(const PlainDecimal& value) {
 
 }  // namespace
 
-float plainDecimalToFloat(const PlainDecimal& value) { return convertPlainDecimal<float>(value); }
+float plainDecimalToFloatSlow(const PlainDecimal& value) {
+  return convertPlainDecimal<float>(value);
+}
 
 double plainDecimalToDouble(const PlainDecimal& value) {
   return convertPlainDecimal<double>(value);

@@ -150,6 +150,8 @@ TEST_F(FreeFormReaderTest, ReadsValuesIntoItems) {
       {"r* takes one comma", "2*,9", "iii", {"-", "-", "9"}},
       {"r*c then a comma", "2*5,9", "iii", {"5", "5", "9"}},
       {"r*c over kinds of items", "2*1.5 4", "rir", {"1.5", "1", "4"}},
+      {"r*c of exponent forms", "2*1.5e1 2*-25D-1", "rrir", {"15", "15", "-2", "-2.5"}},
+      {"signed r", "+2*3 9", "iii", {"3", "3", "9"}},
       {"r*c logical", "2*T f", "iri", {"-1", "-1", "0"}},
       {"r*c with leading zeros", "0002*6", "ii", {"6", "6"}},
       {"r*c left over at the end", "5*1", "ii", {"1", "1"}},
@@ -250,6 +252,8 @@ TEST_F(FreeFormReaderTest, EndsTheRunOnBadInput) {
       {"asterisk first", "*5", "i", kSyntaxError},
       {"sign alone before the asterisk", "+*5", "i", kSyntaxError},
       {"repeat of a repeat", "2*3*4", "ii", kSyntaxError},
+      {"letter in a repeated number", "2*1.5x", "i", kSyntaxError},
+      {"repeated exponent sign without digits", "2*1E+", "r", kSyntaxError},
       {"zero count", "0*5", "i", kConversionError},
       {"negative count", "-2*5", "i", kConversionError},
       {"real count", "1.5*3", "i", kConversionError},
@@ -277,11 +281,16 @@ TEST_F(FreeFormReaderTest, EndsTheRunOnBadInput) {
       {"quoted into a real", "\"1.5\"", "r", kConversionError},
       {"repeated quoted into a real", "2*'abc'", "r", kConversionError},
   };
-  for (const ErrorCase& c : cases) {
-    FatalIoError e = failureOf([&] { readFile(c.input, c.kinds); });
-    EXPECT_EQ(e.number, c.number) << c.name;
-    EXPECT_EQ(e.unit, kRawChannelUnit) << c.name;
-    EXPECT_EQ(e.fileName, kRawFull) << c.name;
+  // Until the unit sees the file's end it cannot tell that a last token without a line end
+  // ends in its window, and reads it byte by byte; with a line end after it, the token is read
+  // in the window at once. Both must refuse it alike.
+  for (const std::string ending : {"", "\n"}) {
+    for (const ErrorCase& c : cases) {
+      FatalIoError e = failureOf([&] { readFile(c.input + ending, c.kinds); });
+      EXPECT_EQ(e.number, c.number) << c.name << ", ending " << ending.size();
+      EXPECT_EQ(e.unit, kRawChannelUnit) << c.name;
+      EXPECT_EQ(e.fileName, kRawFull) << c.name;
+    }
   }
 }
 
