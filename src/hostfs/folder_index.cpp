@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "hostfs/ascii_case.h"
+#include "hostfs/folder_entries.h"
 
 namespace ari2xls {
 namespace {
@@ -35,6 +36,10 @@ constexpr off_t kLargeFolderBytes = 32 * 1024;
 
 // The most entries room is made for in advance, whatever size a folder claims.
 constexpr off_t kLargestReserve = 1 << 20;
+
+// A folder whose entries take this many bytes (some 8,000 names, a few milliseconds of the
+// kernel's work to read) is read in two halves at once where it can be.
+constexpr off_t kHalvesFolderBytes = 256 * 1024;
 
 // One read takes this many bytes of events; a read that leaves room for the longest event has
 // emptied the queue.
@@ -76,50 +81,6 @@ int aboveStandardStreams(int fd) {
   ::close(fd);
   errno = saved;
   return moved;
-}
-
-// Calls `visit` with the names of the entries of the folder open as `fd`, which it closes, a
-// span of them for each piece read, until `visit` says false: true when every entry was
-// visited. The entries are read 64 KiB at a time with getdents64, which in a folder of 100,000
-// entries takes a quarter less time than readdir.
-template <typename VisitNames>
-bool forEachPieceOfEntries(int fd, VisitNames visit) {
-  constexpr std::size_t kBufferSize = 64 * 1024;
-  // The smallest entry getdents64 returns: its fixed part and a name of one byte with its NUL.
-  constexpr std::size_t kSmallestEntry = 24;
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
-  std::unique_ptr<std::string_view[]> names(new (std::nothrow)
-                                                std::string_view[kBufferSize / kSmallestEntry]);
-  bool whole = buffer != nullptr && names != nullptr;
-  while (whole) {
-    ssize_t n = getdents64(fd, buffer.get(), kBufferSize);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      whole = n == 0;
-      break;
-    }
-    std::size_t count = 0;
-    for (ssize_t offset = 0; offset < n;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
-      names[count++] = std::string_view(entry->d_name);
-      offset += entry->d_reclen;
-    }
-    whole = visit(std::span<const std::string_view>(names.get(), count));
-  }
-  ::close(fd);
-  return whole;
-}
-
-// Calls `visit` with the name of each entry of the folder open as `fd`, which it closes, until
-// `visit` says false: true when every entry was visited.
-template <typename Visit>
-bool forEachEntry(int fd, Visit visit) {
-  return forEachPieceOfEntries(fd, [&](std::span<const std::string_view> names) {
-    for (std::string_view name : names) {
-      if (!visit(name)) return false;
-    }
-    return true;
-  });
 }
 
 // Opens the directory `path` below `root` for reading its entries, above the standard streams.
@@ -206,7 +167,7 @@ std::optional<std::string> FolderIndex::variantInUnknown(int root, const char* p
   // The folder's size says roughly how many entries it holds (some 20 to 40 bytes each).
   std::size_t expected = static_cast<std::size_t>(
       std::min<off_t>(std::max<off_t>(status.st_size, 0) / 32, kLargestReserve));
-  if (!readInto(fd, folder->names, expected)) {
+  if (!readInto(fd, folder->names, expected, status.st_size >= kHalvesFolderBytes)) {
     // Unreadable after all, or too large to hold: read as without an index.
     inotify_rm_watch(notifyFd_, folder->watch);
     forget(folder->watch);
@@ -221,22 +182,27 @@ std::optional<std::string> FolderIndex::readAndFind(int fd, const std::string& n
   std::optional<std::string> first;
   // A read that fails part way answers from what it has seen, as the open that follows will
   // meet the same trouble.
-  forEachEntry(fd, [&](std::string_view candidate) {
-    if (equalIgnoringAsciiCase(candidate, name, codePage932_) && (!first || candidate < *first)) {
-      first = std::string(candidate);
+  readFolderEntries(fd, false, [&](std::span<const std::string_view> piece) {
+    for (std::string_view candidate : piece) {
+      if (equalIgnoringAsciiCase(candidate, name, codePage932_) && (!first || candidate < *first)) {
+        first = std::string(candidate);
+      }
     }
     return true;
   });
   return first;
 }
 
-bool FolderIndex::readInto(int fd, FoldedNameSet& names, std::size_t expected) {
+bool FolderIndex::readInto(int fd, FoldedNameSet& names, std::size_t expected, bool inHalves) {
   ++fullReads_;
   names.clear();
   names.reserve(expected);
   // Only a whole read is knowledge.
-  return forEachPieceOfEntries(
-      fd, [&](std::span<const std::string_view> piece) { return names.insertAll(piece); });
+  FolderEntriesRead read = readFolderEntries(
+      fd, inHalves,
+      [&](std::span<const std::string_view> piece) { return names.insertAll(piece); });
+  if (read.inHalves) ++readsInHalves_;
+  return read.whole;
 }
 
 FolderIndex::Folder* FolderIndex::learn(int fd) {

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,6 +257,20 @@ TEST_F(FolderIndexTest, LearnsALargeFolderAtItsFirstLookup) {
   EXPECT_EQ(lookUp("OLD4999.ARI"), "old4999.ari");
   EXPECT_EQ(index.learntFolders(), 1u);
   EXPECT_EQ(index.fullReads(), 1u);
+}
+
+TEST_F(FolderIndexTest, AVeryLargeFolderLearntInHalvesAnswersAsAFreshRead) {
+  for (int i = 0; i < 12000; ++i) dir.writeFile("map/Old" + std::to_string(i) + ".ari", "");
+  std::mt19937 random(3);
+  for (int probe = 0; probe < 100; ++probe) {
+    std::string name = "oLD" + std::to_string(random() % 13000) + ".ARI";
+    ASSERT_EQ(lookUp(name), freshLookup(map(), name)) << name;
+  }
+  EXPECT_EQ(index.fullReads(), 1u);
+  struct statfs system;
+  ASSERT_EQ(statfs(map().c_str(), &system), 0);
+  if (system.f_type != EXT4_SUPER_MAGIC) GTEST_SKIP() << "only ext4 folders are read in halves";
+  EXPECT_EQ(index.readsInHalves(), 1u);
 }
 
 TEST_F(FolderIndexTest, AnEntryOfTheExactNameWinsOverAnEarlierVariantLearntOrNot) {
