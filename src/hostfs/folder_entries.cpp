@@ -113,8 +113,9 @@ bool visitHalf(const HalfRead& half, const FolderEntriesVisit& visit) {
   return true;
 }
 
-// Reads the folder open as `fd` in two halves at once, the names below the middle hash here and
-// the others on a thread of its own; nullopt, with nothing visited, where it cannot be read so.
+// Reads the folder open as `fd` in two halves at once: the names below the middle hash here,
+// each piece visited as it comes, the others on a thread of its own, visited after them.
+// nullopt where the folder cannot be read so after all; names may have been visited then.
 std::optional<bool> readInHalves(int fd, const FolderEntriesVisit& visit) {
   int high;
   do {
@@ -129,7 +130,6 @@ std::optional<bool> readInHalves(int fd, const FolderEntriesVisit& visit) {
       static_cast<off_t>(kMiddlePosition)) {
     return std::nullopt;
   }
-  HalfRead low;
   HalfRead upper;
   std::thread reader;
   try {
@@ -137,12 +137,15 @@ std::optional<bool> readInHalves(int fd, const FolderEntriesVisit& visit) {
   } catch (const std::system_error&) {
     return std::nullopt;
   }
-  readHalf(fd, 0, kMiddlePosition, low);
+  bool stopped = false;
+  bool lowWhole = readPieces(fd, 0, kMiddlePosition, true, [&](auto piece) {
+    stopped = !visit(piece);
+    return !stopped;
+  });
   reader.join();
-  // Both halves are read before anything is visited, so that a folder that cannot be read in
-  // halves after all is read again in one go.
-  if (!low.whole || !upper.whole) return std::nullopt;
-  return visitHalf(low, visit) && visitHalf(upper, visit);
+  if (stopped) return false;
+  if (!lowWhole || !upper.whole) return std::nullopt;
+  return visitHalf(upper, visit);
 }
 
 }  // namespace

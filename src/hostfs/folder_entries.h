@@ -24,9 +24,9 @@ struct FolderEntriesRead {
 /// With `inHalves`, an indexed ext4 folder (whose read positions are the hashes of its names, in
 /// rising order) is read in two halves at once: the names from the middle hash on by a thread of
 /// its own, those below it here. The kernel's work of reading a large folder (hashing and
-/// sorting every name) then takes half the time on a machine of two cores. Every entry is still
-/// visited exactly once; where the positions do not rise as they should, or no thread can be
-/// started, the folder is read in one go as usual.
+/// sorting every name) then takes half the time on a machine of two cores. Every entry is
+/// visited; where the positions do not rise as they should, or no thread can be started, the
+/// folder is read again in one go, and names of it may then be visited twice.
 FolderEntriesRead readFolderEntries(int fd, bool inHalves, const FolderEntriesVisit& visit);
 
 }  // namespace ari2xls
