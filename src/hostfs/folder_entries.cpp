@@ -28,11 +28,16 @@ constexpr std::size_t kSmallestEntry = 24;
 // The names handed to `visit` at a time from names read ahead.
 constexpr std::size_t kNamesAPiece = kBufferSize / kSmallestEntry;
 
-// The read position of the middle hash in an indexed ext4 folder read by a 64-bit process: the
-// major hash 0x80000000 halved in the upper 32 bits, the minor hash 0 below.
-constexpr uint64_t kMiddlePosition = uint64_t{0x80000000 >> 1} << 32;
+// The read positions of an indexed ext4 folder read by a 64-bit process: the major hash halved
+// in the upper 32 bits, the minor hash below. All lie below this one.
+constexpr uint64_t kHashPositions = uint64_t{1} << 63;
 // Past every position.
 constexpr uint64_t kNoLimit = UINT64_MAX;
+
+// Where part `k` of `parts` begins: a major hash with the minor hash 0.
+uint64_t partStart(unsigned k, unsigned parts) {
+  return kHashPositions / parts * k & ~uint64_t{0xFFFFFFFF};
+}
 
 // Whether `fd` is an indexed ext4 folder, whose read positions are the hashes of its names.
 bool isIndexedExt4(int fd) {
@@ -75,37 +80,37 @@ bool readPieces(int fd, uint64_t first, uint64_t limit, bool rising, Take take) 
   }
 }
 
-// The names of one half, read ahead: each followed by a NUL.
-struct HalfRead {
+// The names of one part, read ahead: each followed by a NUL.
+struct PartRead {
   std::string names;
   bool whole = false;
 };
 
-// Reads the entries of `fd` from where it stands into `half`.
-void readHalf(int fd, uint64_t first, uint64_t limit, HalfRead& half) {
+// Reads the entries of `fd` from where it stands into `part`.
+void readPart(int fd, uint64_t first, uint64_t limit, PartRead& part) {
   try {
-    half.whole = readPieces(fd, first, limit, true, [&](std::span<const std::string_view> piece) {
+    part.whole = readPieces(fd, first, limit, true, [&](std::span<const std::string_view> piece) {
       for (std::string_view name : piece) {
-        half.names.append(name);
-        half.names.push_back('\0');
+        part.names.append(name);
+        part.names.push_back('\0');
       }
       return true;
     });
   } catch (...) {
-    // No room for the names: this half cannot be had, and the folder is read in one go.
-    half.whole = false;
+    // No room for the names: this part cannot be had, and the folder is read in one go.
+    part.whole = false;
   }
 }
 
 // Hands the names read ahead to `visit`, a piece at a time.
-bool visitHalf(const HalfRead& half, const FolderEntriesVisit& visit) {
+bool visitPart(const PartRead& part, const FolderEntriesVisit& visit) {
   std::vector<std::string_view> piece;
   piece.reserve(kNamesAPiece);
-  for (std::size_t at = 0; at < half.names.size();) {
-    std::size_t end = half.names.find('\0', at);
-    piece.emplace_back(half.names.data() + at, end - at);
+  for (std::size_t at = 0; at < part.names.size();) {
+    std::size_t end = part.names.find('\0', at);
+    piece.emplace_back(part.names.data() + at, end - at);
     at = end + 1;
-    if (piece.size() == kNamesAPiece || at == half.names.size()) {
+    if (piece.size() == kNamesAPiece || at == part.names.size()) {
       if (!visit(piece)) return false;
       piece.clear();
     }
@@ -113,50 +118,78 @@ bool visitHalf(const HalfRead& half, const FolderEntriesVisit& visit) {
   return true;
 }
 
-// Reads the folder open as `fd` in two halves at once: the names below the middle hash here,
-// each piece visited as it comes, the others on a thread of its own, visited after them.
-// nullopt where the folder cannot be read so after all; names may have been visited then.
-std::optional<bool> readInHalves(int fd, const FolderEntriesVisit& visit) {
-  int high;
+// Opens the folder open as `fd` once more, placed at `position`; -1 where it cannot be.
+int openAt(int fd, uint64_t position) {
+  int again;
   do {
-    high = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (high < 0 && errno == EINTR);
-  if (high < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closeHigh{high};
-  if (lseek(high, static_cast<off_t>(kMiddlePosition), SEEK_SET) !=
-      static_cast<off_t>(kMiddlePosition)) {
-    return std::nullopt;
+    again = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (again < 0 && errno == EINTR);
+  if (again < 0) return -1;
+  if (lseek(again, static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(position)) {
+    ::close(again);
+    return -1;
   }
-  HalfRead upper;
-  std::thread reader;
-  try {
-    reader = std::thread([&] { readHalf(high, kMiddlePosition, kNoLimit, upper); });
-  } catch (const std::system_error&) {
-    return std::nullopt;
+  return again;
+}
+
+// Reads the folder open as `fd` in `parts` ranges of hashes at once: the first here, each piece
+// visited as it comes, the others on threads of their own, visited after it in turn. nullopt
+// where the folder cannot be read so after all; names may have been visited then.
+std::optional<bool> readInParts(int fd, unsigned parts, const FolderEntriesVisit& visit) {
+  struct Part {
+    int fd = -1;
+    PartRead read;
+    std::thread reader;
+  };
+  std::vector<Part> others(parts - 1);
+  struct Ending {
+    std::vector<Part>& parts;
+    ~Ending() {
+      for (Part& part : parts) {
+        if (part.reader.joinable()) part.reader.join();
+        if (part.fd >= 0) ::close(part.fd);
+      }
+    }
+  } ending{others};
+  for (unsigned k = 1; k < parts; ++k) {
+    Part& part = others[k - 1];
+    uint64_t start = partStart(k, parts);
+    uint64_t limit = k + 1 < parts ? partStart(k + 1, parts) : kNoLimit;
+    part.fd = openAt(fd, start);
+    if (part.fd < 0) return std::nullopt;
+    try {
+      part.reader =
+          std::thread([&part, start, limit] { readPart(part.fd, start, limit, part.read); });
+    } catch (const std::system_error&) {
+      return std::nullopt;
+    }
   }
   bool stopped = false;
-  bool lowWhole = readPieces(fd, 0, kMiddlePosition, true, [&](auto piece) {
+  bool firstWhole = readPieces(fd, 0, partStart(1, parts), true, [&](auto piece) {
     stopped = !visit(piece);
     return !stopped;
   });
-  reader.join();
+  for (Part& part : others) part.reader.join();
   if (stopped) return false;
-  if (!lowWhole || !upper.whole) return std::nullopt;
-  return visitHalf(upper, visit);
+  if (!firstWhole) return std::nullopt;
+  for (const Part& part : others) {
+    if (!part.read.whole) return std::nullopt;
+  }
+  for (const Part& part : others) {
+    if (!visitPart(part.read, visit)) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-FolderEntriesRead readFolderEntries(int fd, bool inHalves, const FolderEntriesVisit& visit) {
+FolderEntriesRead readFolderEntries(int fd, unsigned parts, const FolderEntriesVisit& visit) {
   FolderEntriesRead read;
-  if (inHalves && isIndexedExt4(fd)) {
-    if (std::optional<bool> whole = readInHalves(fd, visit)) {
+  if (parts > 1 && isIndexedExt4(fd)) {
+    if (std::optional<bool> whole = readInParts(fd, parts, visit)) {
       ::close(fd);
       read.whole = *whole;
-      read.inHalves = true;
+      read.parts = parts;
       return read;
     }
     if (lseek(fd, 0, SEEK_SET) != 0) {

@@ -55,8 +55,8 @@ class FolderIndex {
 
   /// How many times a directory has been read in full, for tests and benchmarks.
   std::size_t fullReads() const { return fullReads_; }
-  /// How many of those reads took two halves at once.
-  std::size_t readsInHalves() const { return readsInHalves_; }
+  /// How many of those reads took several parts of the folder at once.
+  std::size_t readsInParts() const { return readsInParts_; }
   /// How many folders are learnt and watched now.
   std::size_t learntFolders() const { return folders_.size(); }
 
@@ -89,8 +89,8 @@ class FolderIndex {
   /// closes: the answer without an index.
   std::optional<std::string> readAndFind(int fd, const std::string& name);
   /// Reads the folder open as `fd`, of about `expected` entries, into `names` and closes `fd`,
-  /// in two halves at once if `inHalves` and it can be; false when it cannot be read or held.
-  bool readInto(int fd, FoldedNameSet& names, std::size_t expected, bool inHalves);
+  /// in `parts` at once where it can be; false when it cannot be read or held.
+  bool readInto(int fd, FoldedNameSet& names, std::size_t expected, unsigned parts);
   /// Sets a watch on the folder open as `fd` and gives it an entry, still empty: the entry, or
   /// nullptr where no watch can be set.
   Folder* learn(int fd);
@@ -103,11 +103,11 @@ class FolderIndex {
   /// Forgets the folder watched by `watch`.
   void forget(int watch);
 
-  bool codePage932_;               ///< host names are code page 932 bytes
-  int notifyFd_ = -1;              ///< the inotify instance, -1 until the first folder is learnt
-  bool notifyFailed_ = false;      ///< no inotify instance could be had: nothing is learnt
-  std::size_t fullReads_ = 0;      ///< folders read in full so far
-  std::size_t readsInHalves_ = 0;  ///< of those, read in two halves at once
+  bool codePage932_;              ///< host names are code page 932 bytes
+  int notifyFd_ = -1;             ///< the inotify instance, -1 until the first folder is learnt
+  bool notifyFailed_ = false;     ///< no inotify instance could be had: nothing is learnt
+  std::size_t fullReads_ = 0;     ///< folders read in full so far
+  std::size_t readsInParts_ = 0;  ///< of those, read in several parts at once
   std::unordered_set<Identity, IdentityHash> readOnce_;         ///< folders looked up before
   std::unordered_map<Identity, Folder, IdentityHash> folders_;  ///< the learnt folders
   std::unordered_map<int, Identity> watched_;                   ///< each watch's folder

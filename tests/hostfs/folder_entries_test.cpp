@@ -18,12 +18,12 @@ namespace {
 using testing::TempDirectory;
 
 // How often each name comes in a read of the folder `path`, and what the read came to.
-std::map<std::string, int> namesRead(const std::string& path, bool inHalves,
+std::map<std::string, int> namesRead(const std::string& path, unsigned parts,
                                      FolderEntriesRead& read) {
   std::map<std::string, int> names;
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   EXPECT_GE(fd, 0);
-  read = readFolderEntries(fd, inHalves, [&](std::span<const std::string_view> piece) {
+  read = readFolderEntries(fd, parts, [&](std::span<const std::string_view> piece) {
     for (std::string_view name : piece) ++names[std::string(name)];
     return true;
   });
@@ -35,7 +35,7 @@ bool onExt4(const std::string& path) {
   return statfs(path.c_str(), &system) == 0 && system.f_type == EXT4_SUPER_MAGIC;
 }
 
-TEST(FolderEntriesTest, ReadsEveryEntryExactlyOnceInOneGoAndInHalves) {
+TEST(FolderEntriesTest, ReadsEveryEntryExactlyOnceInOneGoAndInParts) {
   TempDirectory dir;
   dir.makeDirectories("map");
   // Names of every length a folder of data sets holds, in both cases, so that their hashes fall
@@ -47,36 +47,31 @@ TEST(FolderEntriesTest, ReadsEveryEntryExactlyOnceInOneGoAndInHalves) {
     name += std::string(random() % 40, 'x');
     if (expected.emplace(name, 1).second) dir.writeFile("map/" + name, "");
   }
-  for (bool inHalves : {false, true}) {
-    SCOPED_TRACE(inHalves ? "in halves" : "in one go");
+  const bool splits = onExt4(dir.path());
+  for (unsigned parts : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(parts);
     FolderEntriesRead read;
-    EXPECT_EQ(namesRead(dir / "map", inHalves, read), expected);
+    EXPECT_EQ(namesRead(dir / "map", parts, read), expected);
     EXPECT_TRUE(read.whole);
-    if (!inHalves) {
-      EXPECT_FALSE(read.inHalves);
-    }
+    EXPECT_EQ(read.parts, splits ? parts : 1u);
   }
-  FolderEntriesRead read;
-  namesRead(dir / "map", true, read);
-  if (!onExt4(dir.path())) GTEST_SKIP() << "only an indexed ext4 folder is read in halves";
-  EXPECT_TRUE(read.inHalves);
+  if (!splits) GTEST_SKIP() << "only an indexed ext4 folder is read in parts";
 }
 
 TEST(FolderEntriesTest, AVisitThatSaysFalseEndsTheRead) {
   TempDirectory dir;
   dir.makeDirectories("map");
   for (int i = 0; i < 3000; ++i) dir.writeFile("map/old" + std::to_string(i) + ".ari", "");
-  for (bool inHalves : {false, true}) {
+  for (unsigned parts : {1u, 3u}) {
     int fd = open((dir / "map").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     int pieces = 0;
-    FolderEntriesRead read =
-        readFolderEntries(fd, inHalves, [&](std::span<const std::string_view>) {
-          ++pieces;
-          return false;
-        });
-    EXPECT_FALSE(read.whole) << inHalves;
-    EXPECT_EQ(pieces, 1) << inHalves;
+    FolderEntriesRead read = readFolderEntries(fd, parts, [&](std::span<const std::string_view>) {
+      ++pieces;
+      return false;
+    });
+    EXPECT_FALSE(read.whole) << parts;
+    EXPECT_EQ(pieces, 1) << parts;
   }
 }
 
