@@ -289,6 +289,8 @@ void FreeFormReader::readOtherNumberValue(bool afterRepeat, std::size_t plainLen
     if (c == '*') {
       consume(c);
       if (longToken_.empty() || !rules.complete() || afterRepeat) unit_->fail(kSyntaxError);
+      // A count is an integer token: a period makes it none, even where no fraction follows.
+      if (!rules.integer()) unit_->fail(kConversionError);
       token_.assign(longToken_.text());
       startRepeat(ItemKind::kNumber);
       return;

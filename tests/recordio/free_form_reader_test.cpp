@@ -257,6 +257,8 @@ TEST_F(FreeFormReaderTest, EndsTheRunOnBadInput) {
       {"zero count", "0*5", "i", kConversionError},
       {"negative count", "-2*5", "i", kConversionError},
       {"real count", "1.5*3", "i", kConversionError},
+      {"whole real count", "2.*3", "i", kConversionError},
+      {"count with an exponent", "2E0*3", "i", kConversionError},
       {"count above 32 bits", "2147483648*5", "i", kConversionError},
       {"zero count for text", "0*'a'", "t", kConversionError},
       {"unquoted text after a count", "2*abc", "t", kSyntaxError},
