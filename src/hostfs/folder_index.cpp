@@ -1,6 +1,5 @@
 #include "hostfs/folder_index.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/magic.h>
@@ -14,8 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
