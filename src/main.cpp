@@ -1,5 +1,6 @@
 // ari2xls: the command line, the host adapters, and the start of the run.
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,9 @@
 #include "workbook/workbook_saver.h"
 
 namespace {
+
+/// How long an open in a batch waits for another program's conflicting lock on the file.
+constexpr std::chrono::milliseconds kBatchSharingWait{2000};
 
 /// Prints `text` on stdout for --help or --version: status 0, or 1 with a message on stderr
 /// when stdout cannot take it.
@@ -81,6 +85,9 @@ int main(int argc, char** argv) try {
                   workbookSaver.close();
                 });
   }
+  // Converters run side by side over the same data sets hold each other's files for moments
+  // only: a batch waits its turn for a short while, where the dialogue reports the conflict.
+  files.setSharingWait(kBatchSharingWait);
   ari2xls::CharsetConverter charset(hostCodeset);
   ari2xls::BatchConversion batch(
       units, charset, {.onlyNew = line.onlyNew, .verbose = line.verbose, .listener = listener});

@@ -6,10 +6,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <deque>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -70,6 +73,32 @@ int readLink(int directory, const char* name, std::string& target) {
   return 0;
 }
 
+// The part of the absolute path `path` below its shortest prefix that is the directory `root`
+// itself ("." where nothing is below it), looking only at prefixes that end at `from` or later;
+// nullopt where no such prefix is `root`. The prefixes are looked at with stat(2), which follows
+// links on the way as the kernel would, so that every name of the root (the path it was opened
+// by, a link to it, a way out of it and back) leads back beneath it. Nothing is opened, and the
+// rest is resolved beneath `root` again, so a path that enters and then leaves stays refused.
+std::optional<std::string> belowRoot(int root, const std::string& path, std::size_t from) {
+  struct stat rootStatus;
+  if (fstat(root, &rootStatus) != 0) return std::nullopt;
+  std::size_t end = 0;
+  for (;;) {
+    if (end >= from) {
+      std::string prefix = end == 0 ? "/" : path.substr(0, end);
+      struct stat status;
+      if (stat(prefix.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+      if (status.st_dev == rootStatus.st_dev && status.st_ino == rootStatus.st_ino) {
+        std::size_t rest = path.find_first_not_of('/', end);
+        return rest == std::string::npos ? std::string(".") : path.substr(rest);
+      }
+    }
+    std::size_t start = path.find_first_not_of('/', end);
+    if (start == std::string::npos) return std::nullopt;
+    end = std::min(path.find('/', start), path.size());
+  }
+}
+
 // The directories walked through, each a descriptor of its own; the innermost is last.
 class DirectoryStack {
  public:
@@ -87,6 +116,9 @@ class DirectoryStack {
     ::close(opened_.back());
     opened_.pop_back();
   }
+  void leaveAll() {
+    while (!atRoot()) leave();
+  }
 
  private:
   int root_;
@@ -95,7 +127,9 @@ class DirectoryStack {
 
 // RESOLVE_BENEATH done by hand: each component is opened with O_NOFOLLOW relative to the
 // directory before it, so no link is ever followed by the kernel; links are read and their
-// targets walked the same way.
+// targets walked the same way. Where the walk would leave the root (an absolute link, a ".." at
+// the root) and the way it takes comes back into the root, it goes on from there beneath the
+// root; a way that stays out is refused.
 int walkBeneath(int root, const std::string& relative, int flags, mode_t mode) {
   if (relative.size() >= PATH_MAX) return -ENAMETOOLONG;
   if (relative.empty()) return -ENOENT;
@@ -104,11 +138,19 @@ int walkBeneath(int root, const std::string& relative, int flags, mode_t mode) {
   splitInto(relative, pending);
   DirectoryStack directories(root);
   int links = 0;
+  // Goes on beneath the root with what `path` leads to below it, where it leads back into it.
+  auto reenter = [&](const std::string& path, std::size_t from) {
+    std::optional<std::string> rest = belowRoot(root, path, from);
+    if (!rest) return -EXDEV;
+    directories.leaveAll();
+    splitInto(*rest, pending);
+    return 0;
+  };
   // A link's target takes the place of the link.
   auto followLink = [&](const std::string& target) {
     if (++links > kMaxLinks) return -ELOOP;
     if (target.empty()) return -ENOENT;
-    if (target.front() == '/') return -EXDEV;
+    if (target.front() == '/') return reenter(target, 0);
     splitInto(target, pending);
     return 0;
   };
@@ -117,7 +159,15 @@ int walkBeneath(int root, const std::string& relative, int flags, mode_t mode) {
     pending.pop_front();
     bool last = pending.empty();
     if (name == "..") {
-      if (directories.atRoot()) return -EXDEV;
+      if (directories.atRoot()) {
+        // The root's parent, named through the root's descriptor, then the rest of the way.
+        std::string way = "/proc/self/fd/" + std::to_string(root) + "/..";
+        std::size_t from = way.size();
+        for (const std::string& component : pending) way += "/" + component;
+        pending.clear();
+        if (int failed = reenter(way, from); failed != 0) return failed;
+        continue;
+      }
       directories.leave();
       if (last) pending.emplace_back(".");
       continue;
@@ -184,6 +234,9 @@ int openBeneath(int root, const std::string& relative, int flags, mode_t mode,
     for (int attempt = 0; attempt < kRaceRetries; ++attempt) {
       int fd = openat2Beneath(root, relative, flags, mode);
       if (fd == -EAGAIN) continue;
+      // The kernel refuses every absolute link and every ".." at the root: the walk looks at
+      // whether the way leads back beneath the root.
+      if (fd == -EXDEV) break;
       if (fd != -ENOSYS && fd != -EPERM) return fd;
       if (fd == -EPERM && openat2Works(root)) return fd;
       kernelLacksOpenat2 = true;

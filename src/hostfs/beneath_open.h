@@ -12,9 +12,10 @@ namespace ari2xls {
 enum class BeneathResolution { kKernel, kComponentWalk };
 
 /// Opens `relative` (a host path) beneath the directory descriptor `root` with open(2)'s `flags`
-/// and `mode`: the descriptor, or minus errno. A resolution that would leave `root` (an absolute
-/// path or link, a ".." above `root`) fails with -EXDEV; symbolic links that stay beneath it are
-/// followed. kKernel falls back to the walk by itself where the kernel lacks openat2.
+/// and `mode`: the descriptor, or minus errno. Symbolic links are followed where they resolve
+/// beneath `root`, absolute ones and those that climb out and back in included; a resolution
+/// that would end up outside `root`, or an absolute `relative`, fails with -EXDEV. kKernel falls
+/// back to the walk by itself where the kernel lacks openat2.
 int openBeneath(int root, const std::string& relative, int flags, mode_t mode,
                 BeneathResolution resolution = BeneathResolution::kKernel);
 

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "hostfs/dos_path.h"
@@ -49,6 +51,32 @@ int clearNonBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
   return 0;
+}
+
+// The longest pause between two tries of a lock another program holds.
+constexpr std::chrono::milliseconds kLongestLockPause{50};
+
+// Takes a lock of `type` (F_RDLCK or F_WRLCK) on the whole of `fd`: 0 or errno. A conflicting
+// lock of another program (EAGAIN or EACCES) is tried again for up to `wait`, after pauses that
+// double from 1 ms, so that a holder that is done soon is waited for and one that stays is not.
+int takeSharingLock(int fd, short type, std::chrono::milliseconds wait) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  std::chrono::steady_clock::duration pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+    int error = errno;
+    if (error == EINTR) continue;
+    if (error != EAGAIN && error != EACCES) return error;
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return error;
+    std::this_thread::sleep_for(std::min(pause, deadline - now));
+    pause = std::min<std::chrono::steady_clock::duration>(pause * 2, kLongestLockPause);
+  }
 }
 
 }  // namespace
@@ -169,17 +197,13 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
   }
 
   // Others may read the file while it is connected, but not write it: a writer holds a write
-  // lock, a reader a read lock, on the whole file. A conflict (EAGAIN or EACCES) is an open
-  // failure with the system error, never access denied, which would start the read-only retry.
-  // Only regular files are shared this way: a FIFO has no content to keep.
+  // lock, a reader a read lock, on the whole file. A conflict (EAGAIN or EACCES) that outlasts
+  // the sharing wait is an open failure with the system error, never access denied, which would
+  // start the read-only retry. Only regular files are shared this way: a FIFO has no content to
+  // keep.
   if (S_ISREG(status.st_mode)) {
-    struct flock lock = {};
-    lock.l_type = readWrite ? F_WRLCK : F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
-    if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-      return releaseAndRefuse(fd, OpenRefusal::kOther, errno);
+    if (int error = takeSharingLock(fd, readWrite ? F_WRLCK : F_RDLCK, sharingWait_); error != 0) {
+      return releaseAndRefuse(fd, OpenRefusal::kOther, error);
     }
   }
   return addOpenFile(fd, status);
@@ -285,6 +309,8 @@ std::string PosixFileSystem::hostPath(std::string_view fullName) {
   }
   return name.hostDirectory + '/' + name.path;
 }
+
+void PosixFileSystem::setSharingWait(std::chrono::milliseconds wait) { sharingWait_ = wait; }
 
 void PosixFileSystem::setDataDirectory(std::string directory) {
   roots_.setDataDirectory(std::move(directory));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -58,6 +59,9 @@ class PosixFileSystem : public HostFileSystem {
   std::string hostPath(std::string_view fullName) override;
   /// Makes d:\data\map\ stand for `directory`; see DriveMap::setDataDirectory().
   void setDataDirectory(std::string directory) override;
+  /// How long an open waits for another program to give up a lock that conflicts with its
+  /// sharing before it fails; at first it fails at once.
+  void setSharingWait(std::chrono::milliseconds wait);
   /// The modification time of the host file of `fullName`, following links.
   std::optional<int64_t> modificationTime(std::string_view fullName) override;
 
@@ -117,6 +121,7 @@ class PosixFileSystem : public HostFileSystem {
   ResolutionRoots roots_;
   NameCharset charset_;
   BeneathResolution resolution_;
+  std::chrono::milliseconds sharingWait_{0};  ///< see setSharingWait()
   /// What is known of the folders names were looked up in under another letter case.
   FolderIndex folders_;
   /// Guards the two lists: closing all units may come from the console's thread.

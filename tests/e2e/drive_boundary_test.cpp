@@ -1,6 +1,7 @@
 // Writing stays inside the drive's directory and never reaches the data set's own inputs: a
 // table file that is a link out of the directory, or to the raw channel or companion file, is
-// refused and left as it was, while links that stay inside, or that are only read, work.
+// refused and left as it was, while links that lead to a file inside (relative or absolute), or
+// that are only read, work.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,9 +11,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "e2e/data_set.h"
 #include "e2e/e2e_harness.h"
@@ -66,6 +70,7 @@ void PrintTo(const RefusedTable& c, std::ostream* os) { *os << c.name; }
 class RefusedTableTest : public DriveBoundaryTest,
                          public ::testing::WithParamInterface<RefusedTable> {
  public:
+  using DriveBoundaryTest::driveRoot;
   using DriveBoundaryTest::link;
   using DriveBoundaryTest::mapPath;
   using DriveBoundaryTest::outsidePath;
@@ -109,9 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
                        t.link(t.outsidePath("new.xls"), t.mapPath("abcari.xls"));
                      },
                      9, kDenied},
-        // An absolute link is taken as leading out, wherever it points.
+        // An absolute link that comes into the drive and leaves it again leads out.
+        RefusedTable{"AbsoluteLinkThroughTheDriveAndOut",
+                     [](const RefusedTableTest& t) {
+                       t.link(t.driveRoot() + "/data/../../outside/target.xls",
+                              t.mapPath("abcari.xls"));
+                     },
+                     47, kReadOnly},
         RefusedTable{
-            "AbsoluteLinkToAFileInside",
+            "AbsoluteLinkToTheCompanionFile",
             [](const RefusedTableTest& t) { t.link(t.mapPath("abc.se"), t.mapPath("abcari.xls")); },
             47, kReadOnly},
         RefusedTable{"LinkToTheRawChannelFile",
@@ -174,6 +185,63 @@ TEST_F(DriveBoundaryTest, LinksThatStayInsideAreTheFilesTheyLeadTo) {
   EXPECT_EQ(readMapFile("results/def.xls"), nullValuesDataSet().expectedTableFile());
   EXPECT_EQ(std::filesystem::read_symlink(mapPath("abcari.xls")), "results/abc.xls");
 }
+
+/// A link on the way to the table file whose target lies in the drive by another way than a
+/// relative path beneath it.
+struct LinkInside {
+  std::string name;    ///< test name suffix
+  std::string at;      ///< where the link is, below the drive
+  std::string target;  ///< its target; "<drive>" stands for the drive's path, "<name>" for its name
+  std::string table;   ///< where the table must be written, below the drive
+  bool driveGivenByALink = false;  ///< ARI2XLS_DRIVE_D names a link to the drive
+};
+
+/// Names the case in test output.
+void PrintTo(const LinkInside& c, std::ostream* os) { *os << c.name; }
+
+class LinkInsideTest : public DriveBoundaryTest,
+                       public ::testing::WithParamInterface<LinkInside> {};
+
+TEST_P(LinkInsideTest, IsTheFileItLeadsTo) {
+  const LinkInside& c = GetParam();
+  writeDriveFile("keep/t.xls", "an older table\r\n");
+  std::string drive = c.driveGivenByALink ? outsidePath("drive-link") : driveRoot();
+  if (c.driveGivenByALink) link(driveRoot(), drive);
+  std::string target = c.target;
+  for (auto [token, text] : {std::pair<std::string, std::string>{"<drive>", drive},
+                             {"<name>", std::filesystem::path(driveRoot()).filename()}}) {
+    if (auto at = target.find(token); at != std::string::npos)
+      target.replace(at, token.size(), text);
+  }
+  if (c.at == "data/map") std::filesystem::rename(mapDir(), driveRoot() + "/data/real");
+  link(target, driveRoot() + "/" + c.at);
+  const auto outsideBefore = snapshotTree(outsideDir());
+
+  RunResult result =
+      run("abc\n0\n", c.driveGivenByALink ? RunOptions{.driveEnvironment = drive} : RunOptions{});
+
+  EXPECT_EQ(result.out, bannerLines() + cycleLines("abc", {1, 22, 2, 3}));
+  EXPECT_EQ(result.err, endOfRunQuestion(0));
+  EXPECT_EQ(describeEnd(result), "exit 0");
+  std::ifstream in(driveRoot() + "/" + c.table, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), set_.expectedTableFile());
+  EXPECT_EQ(std::filesystem::read_symlink(driveRoot() + "/" + c.at), target) << "still a link";
+  EXPECT_EQ(snapshotTree(outsideDir()), outsideBefore) << "nothing outside written or created";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkInsideTest,
+    ::testing::Values(LinkInside{"AbsoluteToAFile", "data/map/abcari.xls", "<drive>/keep/t.xls",
+                                 "keep/t.xls"},
+                      LinkInside{"AbsoluteToAMissingFile", "data/map/abcari.xls",
+                                 "<drive>/keep/new.xls", "keep/new.xls"},
+                      LinkInside{"AbsoluteThroughTheLinkTheDriveIsGivenBy", "data/map/abcari.xls",
+                                 "<drive>/keep/t.xls", "keep/t.xls", true},
+                      LinkInside{"AbsoluteToTheDataDirectory", "data/map", "<drive>/data/real",
+                                 "data/real/abcari.xls"},
+                      LinkInside{"RelativeOutOfTheDriveAndBackIn", "data/map/abcari.xls",
+                                 "../../../<name>/keep/t.xls", "keep/t.xls"}),
+    [](const ::testing::TestParamInfo<LinkInside>& info) { return info.param.name; });
 
 TEST_F(DriveBoundaryTest, DataDirectoryOptionIsTheDirectoryWritesStayBeneath) {
   // d:\data\map\ stands for outside/lab itself: a link from there to its parent leads out.

@@ -1,6 +1,7 @@
 // Sharing the data set's files with other processes: a file that another process holds locked
-// refuses the open with the system's description of the conflict, and two converters working
-// on one data set at the same time never leave a mixed or short table file.
+// refuses the open with the system's description of the conflict (a batch first waits a short
+// while for it), and two converters working on one data set at the same time never leave a
+// mixed or short table file.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -102,6 +105,50 @@ TEST_F(SharingTest, LockedWriteProtectedFileIsAnOpenFailureNotPermissionDenied) 
       << "PROGRAM FAULT: a lock held by another process must refuse the read-only retry as an "
          "open failure (30) with the lock conflict's description, not as permission denied (9)";
   EXPECT_EQ(describeEnd(result), "exit 1");
+}
+
+/// Whether the process `pid` has the file `path` open.
+bool hasOpen(pid_t pid, const std::filesystem::path& path) {
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
+  }
+  return false;
+}
+
+/// Pumps `child` until it has the file `path` open: false if it ended (or the run's time limit
+/// passed) first.
+bool waitUntilOpen(ChildProcess& child, const std::string& path) {
+  using namespace std::chrono_literals;
+  const std::filesystem::path file = std::filesystem::canonical(path);
+  const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+  while (!hasOpen(child.pid(), file)) {
+    if (!child.stillRunningAfter(1ms) || std::chrono::steady_clock::now() > deadline) return false;
+  }
+  return true;
+}
+
+TEST_F(SharingTest, ABatchWaitsForALockThatIsGivenUpSoon) {
+  // The lock is given up once the batch has the file open, which only a batch that waits for it
+  // converts with; one that gives up at once has failed by then.
+  for (const char* file : {"abc.ari", "abc.se", "abcari.xls"}) {
+    SCOPED_TRACE(file);
+    if (std::string(file) == "abcari.xls") writeMapFile(file, "old");
+    int fd = holdWriteLock(mapPath(file));
+    ASSERT_GE(fd, 0);
+    auto child = start({.args = {mapPath("abc.ari")}});
+    child->closeInput();
+    bool opened = waitUntilOpen(*child, mapPath(file));
+    close(fd);
+    RunResult result = child->finish();
+
+    EXPECT_TRUE(opened) << "the batch never had the file open";
+    EXPECT_EQ(result.err, "ari2xls: 1 data set converted, 0 failed, 0 skipped\n");
+    EXPECT_EQ(describeEnd(result), "exit 0");
+    EXPECT_EQ(readMapFile("abcari.xls"), set_.expectedTableFile());
+    std::filesystem::remove(mapPath("abcari.xls"));
+  }
 }
 
 /// How many pairs of converters race on one data set.

@@ -34,8 +34,11 @@ struct BeneathCase {
 ///   root/file ("inside"), root/sub/, root/sub/deep ("deep"), root/sub/up -> ../file,
 ///   root/rel -> sub/deep, root/chain -> rel, root/dirlink -> sub, root/abs -> <abs>/root/file,
 ///   root/out -> ../outside/file, root/outabs -> <abs>/outside/file, root/outdir -> ../outside,
-///   root/dangling -> made.txt, root/danglingout -> ../outside/made.txt, root/loop -> loop;
-///   outside/file ("outside").
+///   root/dangling -> made.txt, root/danglingout -> ../outside/made.txt, root/loop -> loop,
+///   root/absdir -> <abs>/root/sub, root/absroot -> <abs>/root, root/backin -> ../root/file,
+///   root/absback -> <abs>/outside/../root/file, root/absvialink -> <abs>/rootlink/sub/deep,
+///   root/absleaving -> <abs>/root/../outside/file, root/absdangling -> <abs>/root/sub/made.txt,
+///   root/absloop -> <abs>/root/absloop; rootlink -> root; outside/file ("outside").
 class BeneathOpenTest : public ::testing::TestWithParam<BeneathResolution> {
  protected:
   void SetUp() override {
@@ -55,6 +58,15 @@ class BeneathOpenTest : public ::testing::TestWithParam<BeneathResolution> {
     link("made.txt", "root/dangling");
     link("../outside/made.txt", "root/danglingout");
     link("loop", "root/loop");
+    link(dir / "root/sub", "root/absdir");
+    link(dir / "root", "root/absroot");
+    link("../root/file", "root/backin");
+    link(dir / "outside/../root/file", "root/absback");
+    link(dir / "rootlink/sub/deep", "root/absvialink");
+    link(dir / "root/../outside/file", "root/absleaving");
+    link(dir / "root/sub/made.txt", "root/absdangling");
+    link(dir / "root/absloop", "root/absloop");
+    link("root", "rootlink");
     root = ::open((dir / "root").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(root, 0);
   }
@@ -103,7 +115,15 @@ TEST_P(BeneathOpenTest, FollowsLinksThatStayBeneathAndRefusesEveryWayOut) {
       {"directory by trailing slash", "dirlink/", O_RDONLY, 0, kDirectory},
       {"root itself", ".", O_RDONLY, 0, kDirectory},
       {"link to the parent", "out", O_RDWR, EXDEV},
-      {"absolute link, even to a file inside", "abs", O_RDWR, EXDEV},
+      {"absolute link to a file inside", "abs", O_RDWR, 0, "inside"},
+      {"absolute link to a directory inside", "absdir/deep", O_RDWR, 0, "deep"},
+      {"absolute link to the root itself", "absroot/sub/deep", O_RDWR, 0, "deep"},
+      {"absolute link through a link to the root", "absvialink", O_RDWR, 0, "deep"},
+      {"absolute link out and back in", "absback", O_RDWR, 0, "inside"},
+      {"link climbing out and back in", "backin", O_RDWR, 0, "inside"},
+      {"dot-dot above the root and back in", "../root/sub/deep", O_RDWR, 0, "deep"},
+      {"absolute link in and out again", "absleaving", O_RDONLY, EXDEV},
+      {"absolute link loop", "absloop", O_RDONLY, ELOOP},
       {"absolute link outside", "outabs", O_RDONLY, EXDEV},
       {"link to a directory outside", "outdir/file", O_RDWR, EXDEV},
       {"dot-dot above the root", "../outside/file", O_RDONLY, EXDEV},
@@ -122,20 +142,23 @@ TEST_P(BeneathOpenTest, FollowsLinksThatStayBeneathAndRefusesEveryWayOut) {
   };
   for (const BeneathCase& c : cases) check(c);
   EXPECT_EQ(dir.entries("root"),
-            (std::set<std::string>{"abs", "chain", "dangling", "danglingout", "dirlink", "file",
-                                   "loop", "out", "outabs", "outdir", "rel", "sub"}));
+            (std::set<std::string>{"abs",      "absback",     "absdangling", "absdir", "absleaving",
+                                   "absloop",  "absroot",     "absvialink",  "backin", "chain",
+                                   "dangling", "danglingout", "dirlink",     "file",   "loop",
+                                   "out",      "outabs",      "outdir",      "rel",    "sub"}));
 }
 
 TEST_P(BeneathOpenTest, CreatesThroughLinksInsideOnly) {
   check({"dangling link inside", "dangling", O_RDWR | O_CREAT, 0, ""});
   EXPECT_EQ(dir.readFile("root/made.txt"), "");
+  check({"absolute dangling link inside", "absdangling", O_RDWR | O_CREAT, 0, ""});
+  EXPECT_EQ(dir.readFile("root/sub/made.txt"), "");
   check({"dangling link outside", "danglingout", O_RDWR | O_CREAT, EXDEV});
   check({"new file in a directory outside", "outdir/new", O_RDWR | O_CREAT, EXDEV});
   EXPECT_EQ(dir.entries("outside"), std::set<std::string>{"file"}) << "nothing created outside";
 }
 
 TEST_P(BeneathOpenTest, RootMayItselfBeALink) {
-  link("root", "rootlink");
   int viaLink = ::open((dir / "rootlink").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(viaLink, 0);
   int fd = openBeneath(viaLink, "rel", O_RDONLY | O_CLOEXEC, 0, GetParam());
