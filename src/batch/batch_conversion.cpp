@@ -11,6 +11,7 @@
 #include "batch/progress_bar.h"
 #include "charset/charset_converter.h"
 #include "console/host_console.h"
+#include "console/quoted_name.h"
 #include "console/write_all.h"
 #include "driver/table_file_listener.h"
 #include "hostfs/host_file_system.h"
@@ -73,7 +74,7 @@ int BatchConversion::convertAll(const std::vector<std::string>& operands) {
       closeUnitsAfterFailure();
       FatalIoError error;
       error.number = kNoMemory;
-      reportLine(operands[i] + ": " + diagnosticOf(error));
+      reportLine(quotedName(operands[i]) + ": " + diagnosticOf(error));
       ++failed;
       break;
     }
@@ -106,10 +107,12 @@ int BatchConversion::convertAll(const std::vector<std::string>& operands) {
 }
 
 BatchConversion::Outcome BatchConversion::convertOperand(const std::string& operand) {
+  // A name with a line end or another control byte in it is quoted, so each report stays a line.
+  const std::string shown = quotedName(operand);
   std::string reason;
   std::optional<DataSetOperand> set = dataSetOfOperand(operand, charset_, reason);
   if (!set) {
-    reportLine(operand + ": skipped: " + reason);
+    reportLine(shown + ": skipped: " + reason);
     return Outcome::kNotADataSet;
   }
   // Every data set starts from the state the program starts with, so that nothing of an earlier
@@ -128,16 +131,17 @@ BatchConversion::Outcome BatchConversion::convertOperand(const std::string& oper
     // The system's description of its refusal, which the dialogue shows in a box of its own,
     // ends the line.
     reportLine(
-        withSystemError(operand + ": " + charset_.toHost(diagnosticOf(error)), error.systemError));
+        withSystemError(shown + ": " + charset_.toHost(diagnosticOf(error)), error.systemError));
     return Outcome::kFailed;
   } catch (const DataSetOutputFailure& failure) {
     // The table is written; what was to stand beside it is not.
-    if (options_.verbose) writeOut(files_.hostPath(fullName(state_.names.tableFileName.view())));
-    reportLine(
-        withSystemError(operand + ": " + charset_.toHost(failure.text), failure.systemError));
+    if (options_.verbose)
+      writeOut(quotedName(files_.hostPath(fullName(state_.names.tableFileName.view()))));
+    reportLine(withSystemError(shown + ": " + charset_.toHost(failure.text), failure.systemError));
     return Outcome::kFailed;
   }
-  if (options_.verbose) writeOut(files_.hostPath(fullName(state_.names.tableFileName.view())));
+  if (options_.verbose)
+    writeOut(quotedName(files_.hostPath(fullName(state_.names.tableFileName.view()))));
   return Outcome::kConverted;
 }
 

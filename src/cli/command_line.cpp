@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "console/quoted_name.h"
+
 namespace ari2xls {
 namespace {
 
@@ -73,7 +75,9 @@ constexpr std::string_view kHelp =
 
 constexpr std::string_view kVersion = "ari2xls " ARI2XLS_VERSION "\n";
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+/// An option or a value as a message shows it: between apostrophes, and on one line whatever it
+/// holds.
+std::string quoted(std::string_view text) { return quotedArgument(text); }
 
 /// Takes apart the arguments one by one into `line`.
 class Parser {

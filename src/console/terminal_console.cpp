@@ -12,6 +12,7 @@
 #include "console/die_of_signal.h"
 #include "console/message_box_text.h"
 #include "console/program_base_name.h"
+#include "console/quoted_name.h"
 #include "console/system_error_description.h"
 #include "console/write_all.h"
 #include "console/yes_no_answer.h"
@@ -91,9 +92,10 @@ void TerminalConsole::showMessageBox(std::string_view caption, std::string_view 
 }
 
 void TerminalConsole::showHostPath(std::string_view fileName, std::string_view hostPath) {
-  // The DOS name is the program's bytes; the host path is already the host's.
-  std::string line = "ari2xls: " + converter_.toHost(fileName) + " is ";
-  line.append(hostPath);
+  // The DOS name is the program's bytes; the host path is already the host's. Either one with a
+  // line end in it is quoted, so that the note stays one line.
+  std::string line = "ari2xls: " + quotedName(converter_.toHost(fileName)) + " is ";
+  line.append(quotedName(hostPath));
   line.push_back('\n');
   writeAll(setup_.errorFd, line);
 }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "console/program_base_name.h"
+#include "console/quoted_name.h"
 #include "console/system_error_description.h"
 #include "window/data_folder_setting.h"
 #include "window/dialogue_view.h"
@@ -211,10 +212,12 @@ void WindowConsole::showMessageBox(std::string_view caption, std::string_view te
 void WindowConsole::showHostPath(std::string_view fileName, std::string_view hostPath) {
   gate_.enterConsoleOperation();
   // Shown in the status bar, beside the question that follows: the diagnostic names the DOS
-  // name, the user looks for the file by this one.
+  // name, the user looks for the file by this one. A name with a line end in it is quoted, so
+  // that the note stays one line.
+  std::string shownPath = quotedName(hostPath);
   QString text =
-      charset_.toDisplay(fileName) + QStringLiteral(" is ") +
-      QFile::decodeName(QByteArray(hostPath.data(), static_cast<qsizetype>(hostPath.size())));
+      charset_.toDisplay(quotedName(fileName)) + QStringLiteral(" is ") +
+      QFile::decodeName(QByteArray(shownPath.data(), static_cast<qsizetype>(shownPath.size())));
   post([this, text] { window_->setHostPathNote(text); });
 }
 

@@ -21,6 +21,7 @@
 #include "cli/command_line.h"
 #include "console/die_of_signal.h"
 #include "console/japanese_locale.h"
+#include "console/quoted_name.h"
 #include "console/standard_streams.h"
 #include "console/write_all.h"
 #include "driver/program.h"
@@ -126,7 +127,8 @@ int main(int argc, char** argv) try {
       break;
   }
   // The window holds the dialogue; converting files named on the command line is ari2xls's.
-  if (!line.operands.empty()) badCommandLine("unexpected operand '" + line.operands[0] + "'");
+  if (!line.operands.empty())
+    badCommandLine("unexpected operand " + ari2xls::quotedArgument(line.operands[0]));
   if (line.onlyNew) badCommandLine("--new belongs to ari2xls FILE.ari...");
   if (line.verbose) badCommandLine("--verbose belongs to ari2xls FILE.ari...");
   ari2xls::DriveMap drives = std::move(line.drives);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/quoted_name.h"
 #include "hostfs/host_file_system.h"
 #include "workbook/workbook_contents.h"
 #include "workbook/workbook_failure.h"
@@ -59,12 +60,14 @@ class WorkFile {
         return;
       }
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        raiseWorkbookFailure(dosName, static_cast<uint32_t>(errno), "no working file in " + root);
+        raiseWorkbookFailure(dosName, static_cast<uint32_t>(errno),
+                             "no working file in " + quotedName(root));
       }
     }
     std::string pattern = root + "/ari2xls-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-      raiseWorkbookFailure(dosName, static_cast<uint32_t>(errno), "no working file in " + root);
+      raiseWorkbookFailure(dosName, static_cast<uint32_t>(errno),
+                           "no working file in " + quotedName(root));
     }
     directory_ = std::move(pattern);
     path_ = directory_ + std::string(kWorkName);

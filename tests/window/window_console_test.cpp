@@ -130,6 +130,7 @@ class WindowConsoleTest : public QObject {
   void workedExampleMatchesTerminalConverter();
   void statusWordFollowsTheRun();
   void missingRawChannelFileShowsErrorBoxThenQuestion();
+  void hostPathNoteQuotesALineEnd();
   void pauseHoldsTheConversionAndResumeFinishesIt();
   void closingMidTableCompletesItClosesUnitsAndEndsWithOne();
   void closingWhilePausedInAnOpenDoesNotHang();
@@ -250,6 +251,25 @@ void WindowConsoleTest::missingRawChannelFileShowsErrorBoxThenQuestion() {
   QCOMPARE(session.endStatus, 1);
   QCOMPARE(session.endSignal, 0);
   QVERIFY(!session.window().isVisible());
+}
+
+void WindowConsoleTest::hostPathNoteQuotesALineEnd() {
+  WindowSession session;
+  const QString folder = session.driveRoot() + QStringLiteral("/lab\nx");
+  QVERIFY(QDir().mkpath(folder));
+  session.files().chooseDataDirectory(QFile::encodeName(folder).toStdString());
+  session.start();
+  QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
+  session.typeLine(QStringLiteral("nofile"));
+  QTRY_VERIFY(shownBox() != nullptr);
+  answer(QMessageBox::Ok);
+  QTRY_VERIFY(shownBox() != nullptr && shownBox()->text() == questionText(1));
+  // The status bar holds one line: the folder's line end is shown as the shell would write it.
+  QCOMPARE(session.window().pendingText(), QStringLiteral("d:\\data\\map\\nofile.ari is '") +
+                                               session.driveRoot() +
+                                               QStringLiteral("/lab'$'\\n''x/nofile.ari'"));
+  answer(QMessageBox::Yes);
+  QTRY_VERIFY(session.ended);
 }
 
 void WindowConsoleTest::pauseHoldsTheConversionAndResumeFinishesIt() {

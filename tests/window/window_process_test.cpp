@@ -61,6 +61,7 @@ class WindowProcessTest : public QObject {
  private slots:
   void commandLine_data();
   void commandLine();
+  void operandWithALineEndStaysOnOneLine();
   void withoutDisplayExitsWithMessage();
   void closingSignalWhileRunningEndsByIt_data();
   void closingSignalWhileRunningEndsByIt();
@@ -102,6 +103,18 @@ void WindowProcessTest::commandLine() {
     QVERIFY2(err.startsWith("ari2xls-window: "), err.constData());
     QVERIFY2(err.endsWith("Try 'ari2xls-window --help' for more information.\n"), err.constData());
   }
+}
+
+void WindowProcessTest::operandWithALineEndStaysOnOneLine() {
+  QTemporaryDir dir;
+  QProcess process;
+  process.setProcessEnvironment(windowEnvironment(dir.path()));
+  process.start(QStringLiteral(ARI2XLS_WINDOW_BINARY), {QStringLiteral("a\nb.ari")});
+  QVERIFY(process.waitForFinished(10000));
+  QCOMPARE(process.exitCode(), 2);
+  QCOMPARE(process.readAllStandardError(),
+           QByteArray("ari2xls-window: unexpected operand 'a'$'\\n''b.ari'\n"
+                      "Try 'ari2xls-window --help' for more information.\n"));
 }
 
 void WindowProcessTest::withoutDisplayExitsWithMessage() {
