@@ -12,6 +12,10 @@ namespace e2e {
 /// "status" in KiB, rchar of "io"), or nothing.
 std::optional<long long> procField(pid_t pid, const std::string& file, const std::string& name);
 
+/// How many inotify watches the process `pid` holds now, over all its inotify instances, or
+/// nothing when its descriptors cannot be looked at.
+std::optional<long long> inotifyWatchCount(pid_t pid);
+
 }  // namespace e2e
 
 #endif  // ARI2XLS_TESTS_E2E_PROC_FIELD_H_
