@@ -126,7 +126,12 @@ bool FolderIndex::lookAtFolder(int root, const char* path, const struct stat* gi
   }
   drainEvents();
   auto found = folders_.find(Identity{status.st_dev, status.st_ino});
-  known = found != folders_.end() ? &found->second : nullptr;
+  if (found == folders_.end()) {
+    known = nullptr;
+    return true;
+  }
+  found->second.lastUse = ++lookups_;
+  known = &found->second;
   return true;
 }
 
@@ -170,7 +175,7 @@ std::optional<std::string> FolderIndex::variantInUnknown(int root, const char* p
   // A small folder is learnt at its second lookup; a large one at once, since reading it twice
   // would cost more than learning it.
   bool large = status.st_size >= kLargeFolderBytes;
-  if (readOnce_.insert(identity).second && !large) return readAndFind(fd, name);
+  if (!lookedUpBefore(identity) && !large) return readAndFind(fd, name);
   Folder* folder = learn(fd);
   if (folder == nullptr) return readAndFind(fd, name);
   // The folder's size says roughly how many entries it holds (some 20 to 40 bytes each).
@@ -222,6 +227,8 @@ FolderIndex::Folder* FolderIndex::learn(int fd) {
   if (!watchSeesEveryChange(fd)) return nullptr;
   int notify = notifyDescriptor();
   if (notify < 0 || fstat(fd, &status) != 0) return nullptr;
+  // Room is made first, so that no more than the bound are watched at any moment.
+  letGoOfTheOldest(kMostLearntFolders - 1);
   std::string self = "/proc/self/fd/" + std::to_string(fd);
   int watch = inotify_add_watch(notify, self.c_str(), kWatchedEvents);
   if (watch < 0) return nullptr;
@@ -234,6 +241,7 @@ FolderIndex::Folder* FolderIndex::learn(int fd) {
   Folder& folder =
       folders_.try_emplace(identity, Folder{watch, FoldedNameSet(codePage932_)}).first->second;
   folder.watch = watch;
+  folder.lastUse = ++lookups_;
   return &folder;
 }
 
@@ -303,6 +311,33 @@ void FolderIndex::apply(int watch, uint32_t mask, std::string_view name) {
   }
   // IN_DELETE_SELF is followed by IN_IGNORED; a folder moved elsewhere keeps its names, and its
   // old path, naming another folder or none, finds it no more.
+}
+
+void FolderIndex::letGoOfTheOldest(std::size_t keep) {
+  while (folders_.size() > keep) {
+    auto oldest = std::min_element(
+        folders_.begin(), folders_.end(),
+        [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+    // The watch's queued events, and the IN_IGNORED its removal queues, find no folder any more.
+    int watch = oldest->second.watch;
+    inotify_rm_watch(notifyFd_, watch);
+    watched_.erase(watch);
+    folders_.erase(oldest);
+  }
+}
+
+bool FolderIndex::lookedUpBefore(const Identity& identity) {
+  if (readOnce_.contains(identity)) return true;
+  if (readOrder_.size() < kMostFoldersReadOnce) {
+    readOrder_.push_back(identity);
+  } else {
+    // A folder forgotten here is only read in full once more before it is learnt.
+    readOnce_.erase(readOrder_[oldestRead_]);
+    readOrder_[oldestRead_] = identity;
+    oldestRead_ = (oldestRead_ + 1) % kMostFoldersReadOnce;
+  }
+  readOnce_.insert(identity);
+  return false;
 }
 
 void FolderIndex::forget(int watch) {

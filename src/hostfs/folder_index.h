@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "hostfs/folded_name_set.h"
 
@@ -28,8 +29,18 @@ namespace ari2xls {
 /// full at its first lookup and learnt at its second, so a run that looks up one name pays nothing
 /// for the watch; a large one is learnt at once, which saves a read. Memory: a learnt folder's
 /// names and about a dozen bytes an entry (FoldedNameSet).
+///
+/// Only the kMostLearntFolders folders looked up most recently stay learnt: a batch over many
+/// folders lets go of each folder's watch and names once it has gone on to others, so that
+/// neither its memory nor the system's watches grow with the folders it has left. A folder let go
+/// of is read afresh at its next lookup and learnt again.
 class FolderIndex {
  public:
+  /// The most folders learnt and watched at once.
+  static constexpr std::size_t kMostLearntFolders = 64;
+  /// The most folders remembered as looked up once (a few dozen bytes each).
+  static constexpr std::size_t kMostFoldersReadOnce = 4096;
+
   /// An index whose host names are code page 932 bytes where `codePage932` (their trail bytes
   /// are never letters).
   explicit FolderIndex(bool codePage932);
@@ -73,8 +84,9 @@ class FolderIndex {
   };
   /// A learnt folder: its watch and its names.
   struct Folder {
-    int watch = -1;       ///< its inotify watch
-    FoldedNameSet names;  ///< its entries as they are now, once the queue is drained
+    int watch = -1;        ///< its inotify watch
+    FoldedNameSet names;   ///< its entries as they are now, once the queue is drained
+    uint64_t lastUse = 0;  ///< the lookup that used it last, for letting go of the oldest
   };
 
   /// Takes the status of the folder `path` below `root` (or copies `given`), applies every queued
@@ -102,13 +114,22 @@ class FolderIndex {
   void apply(int watch, uint32_t mask, std::string_view name);
   /// Forgets the folder watched by `watch`.
   void forget(int watch);
+  /// Removes the watch of the learnt folder used least recently, and forgets it, while more
+  /// than `keep` are learnt.
+  void letGoOfTheOldest(std::size_t keep);
+  /// Whether the folder `identity` had been looked up before; remembers it for the next time,
+  /// forgetting the folder remembered longest where kMostFoldersReadOnce are.
+  bool lookedUpBefore(const Identity& identity);
 
   bool codePage932_;              ///< host names are code page 932 bytes
   int notifyFd_ = -1;             ///< the inotify instance, -1 until the first folder is learnt
   bool notifyFailed_ = false;     ///< no inotify instance could be had: nothing is learnt
   std::size_t fullReads_ = 0;     ///< folders read in full so far
   std::size_t readsInParts_ = 0;  ///< of those, read in several parts at once
-  std::unordered_set<Identity, IdentityHash> readOnce_;         ///< folders looked up before
+  uint64_t lookups_ = 0;          ///< lookups in learnt folders so far, the clock of lastUse
+  std::unordered_set<Identity, IdentityHash> readOnce_;  ///< folders looked up before
+  std::vector<Identity> readOrder_;  ///< readOnce_ in the order remembered, a ring once full
+  std::size_t oldestRead_ = 0;       ///< where the ring's oldest folder stands, once it is full
   std::unordered_map<Identity, Folder, IdentityHash> folders_;  ///< the learnt folders
   std::unordered_map<int, Identity> watched_;                   ///< each watch's folder
 };

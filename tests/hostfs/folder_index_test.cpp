@@ -294,6 +294,45 @@ TEST_F(FolderIndexTest, AnEntryOfTheExactNameWinsOverAnEarlierVariantLearntOrNot
   EXPECT_EQ(index.entryNameIn(root.fd(), "map", "abc.ari"), "ABC.ARI");
 }
 
+TEST_F(FolderIndexTest, LetsGoOfTheFolderUsedLeastRecentlyAndReadsItAfreshWhenItComesBack) {
+  // Folders learnt one after another, as a batch over many folders learns them; the first one is
+  // looked up again in between, so the second is the one used least recently.
+  constexpr std::size_t kFolders = FolderIndex::kMostLearntFolders + 1;
+  auto folder = [](std::size_t i) { return "f" + std::to_string(i); };
+  for (std::size_t i = 0; i < kFolders; ++i) dir.makeDirectories(folder(i));
+  auto learnFolder = [&](std::size_t i) {
+    index.caseVariantIn(root.fd(), folder(i), "warm-1");
+    index.caseVariantIn(root.fd(), folder(i), "warm-2");
+  };
+  learnFolder(0);
+  learnFolder(1);
+  for (std::size_t i = 2; i < kFolders; ++i) {
+    EXPECT_EQ(index.caseVariantIn(root.fd(), folder(0), "x"), std::nullopt);
+    learnFolder(i);
+  }
+  EXPECT_EQ(index.learntFolders(), FolderIndex::kMostLearntFolders);
+
+  // Changes by another process in both: the first folder, still learnt, knows its change from
+  // the event without a read; the second, let go of, is read afresh and learnt again.
+  inAnotherProcess([&] {
+    return createFile(dir / (folder(0) + "/ABC.ARI")) && createFile(dir / (folder(1) + "/Abc.ari"));
+  });
+  std::size_t reads = index.fullReads();
+  EXPECT_EQ(index.caseVariantIn(root.fd(), folder(0), "abc.ari"), "ABC.ARI");
+  EXPECT_EQ(index.fullReads(), reads);
+  EXPECT_EQ(index.caseVariantIn(root.fd(), folder(1), "abc.ari"), "Abc.ari");
+  EXPECT_EQ(index.fullReads(), reads + 1);
+  EXPECT_EQ(index.learntFolders(), FolderIndex::kMostLearntFolders);
+  // The folder learnt again is watched again; the one let go of for it (the third) reads afresh.
+  inAnotherProcess([&] {
+    return unlink((dir / (folder(1) + "/Abc.ari")).c_str()) == 0 &&
+           createFile(dir / (folder(2) + "/aBC.ARI"));
+  });
+  EXPECT_EQ(index.caseVariantIn(root.fd(), folder(1), "abc.ari"), std::nullopt);
+  EXPECT_EQ(index.caseVariantIn(root.fd(), folder(2), "abc.ari"), "aBC.ARI");
+  EXPECT_EQ(index.fullReads(), reads + 2);
+}
+
 TEST_F(FolderIndexTest, OneLookupInAFolderSetsNoWatch) {
   dir.writeFile("map/ABC.ARI", "x");
   EXPECT_EQ(lookUp("abc.ari"), "ABC.ARI");
