@@ -95,8 +95,10 @@ TEST_F(ManyFoldersTest, WatchesAreHeldForABoundedNumberOfFoldersAndALeftFolderIs
   const std::string companion = set_.companionFileText();
   ASSERT_EQ(write(companionWriter, companion.data(), companion.size()),
             static_cast<ssize_t>(companion.size()));
-  close(companionWriter);
+  // Held open to the end: the converter may open the FIFO only after the write, and a FIFO that
+  // no one holds loses what was written to it.
   RunResult result = child->finish();
+  close(companionWriter);
 
   EXPECT_EQ(result.out, tables + hold + "/ABCari.xls\n" + folder(0) + "/abcARI.XLS\n");
   EXPECT_EQ(result.err, "ari2xls: 202 data sets converted, 0 failed, 0 skipped\n");
