@@ -119,9 +119,13 @@ BatchConversion::Outcome BatchConversion::convertOperand(const std::string& oper
   // one, failed or not, reaches it.
   state_ = DriverState{};
   state_.baseName.assign(set->baseName);
+  buildDataSetNames(state_.baseName, state_.names);
   files_.setDataDirectory(set->directory);
+  // The operand names its raw channel file: both readings (and --new) take that very entry,
+  // never a twin of it in another letter case; the companion and the table are looked up as
+  // the dialogue looks them up.
+  files_.setExactEntry(fullName(state_.names.rawChannelFileName.view()), set->fileName);
   if (options_.onlyNew) {
-    buildDataSetNames(state_.baseName, state_.names);
     if (upToDate(state_.names)) return Outcome::kUpToDate;
   }
   try {

@@ -83,6 +83,7 @@ std::optional<DataSetOperand> dataSetOfOperand(std::string_view operand, Charset
     }
   }
   set.baseName = std::move(*typed);
+  set.fileName = std::string(name);
   return set;
 }
 

@@ -14,6 +14,7 @@ class CharsetConverter;
 struct DataSetOperand {
   std::string directory;  ///< the operand's directory as given, "." when it names none
   std::string baseName;   ///< code page 932 bytes, 1 to 12 of them
+  std::string fileName;   ///< the operand's own name in its directory: the raw channel file
 };
 
 /// The data set `operand` names, or nullopt with `reason` saying why its name could not be typed

@@ -63,6 +63,9 @@ class HostFileSystem {
   virtual std::string hostPath(std::string_view /*fullName*/) { return {}; }
   /// Makes d:\data\map\ stand for the host directory `directory` from the next open on.
   virtual void setDataDirectory(std::string /*directory*/) {}
+  /// Makes the full name `fullName` stand for the entry `hostEntry` (host bytes) of its folder,
+  /// found by exactly these bytes and never under another letter case, until the next call.
+  virtual void setExactEntry(std::string /*fullName*/, std::string /*hostEntry*/) {}
   /// When the file `fullName` was last modified, in nanoseconds since the epoch; nullopt when
   /// there is no such file.
   virtual std::optional<int64_t> modificationTime(std::string_view /*fullName*/) {

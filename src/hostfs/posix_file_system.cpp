@@ -1,6 +1,7 @@
 #include "hostfs/posix_file_system.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,31 @@ OpenResult releaseAndRefuse(int fd, OpenRefusal refusal, int error = 0) {
 // opening a device may act on it (a tape rewinds, a line waits for its carrier) while reading
 // one may never end.
 bool isNeverOpened(mode_t mode) { return S_ISDIR(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
+
+// Whether `a` and `b` are the status of one file.
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The host path of the directory open as `fd`: `mapped`, the path it was opened by, while that
+// still names it; else the path the system knows it by now (it was renamed, and another folder
+// may have taken its name); empty where it has none, having been removed.
+std::string currentPathOf(int fd, const std::string& mapped) {
+  struct stat opened, named;
+  if (fstat(fd, &opened) != 0) return {};
+  if (stat(mapped.c_str(), &named) == 0 && sameFile(opened, named)) return mapped;
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char buffer[PATH_MAX];
+  ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return {};
+  std::string path(buffer, static_cast<std::size_t>(n));
+  // A removed folder's link text is its old path with a note after it, which names no folder
+  // or another one.
+  if (path.front() != '/' || stat(path.c_str(), &named) != 0 || !sameFile(opened, named)) {
+    return {};
+  }
+  return path;
+}
 
 // Clears O_NONBLOCK, with which an open of a FIFO does not wait for a writer: reading then
 // waits for the bytes of a writer that is there, and ends where no writer is left.
@@ -92,6 +118,9 @@ PosixFileSystem::PosixFileSystem(DriveMap drives, std::string_view hostCodeset,
 std::string PosixFileSystem::fullPathName(std::string_view name) { return dosFullPathName(name); }
 
 void PosixFileSystem::startDataSet() {
+  // The folders names resolve beneath are opened afresh for each data set: one renamed away or
+  // removed since the last data set, with another put in its place, is never used again.
+  roots_.startDataSet();
   std::lock_guard<std::mutex> lock(mutex_);
   inputs_.clear();
 }
@@ -112,6 +141,11 @@ OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, HostName& name
     name.components.push_back(std::move(*host));
   }
   name.endsWithSeparator = path.endsWithSeparator;
+  if (!exactName_.empty() && !name.endsWithSeparator && !name.components.empty() &&
+      fullName.substr(0, fullName.find('\0')) == exactName_) {
+    name.components.back() = exactEntry_;
+    name.exact = true;
+  }
   name.path = joinComponents(name.components);
   // A trailing separator makes the host see a directory: a file of that name is not found.
   if (name.endsWithSeparator && !name.components.empty()) name.path += '/';
@@ -122,7 +156,7 @@ OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, HostName& name
 int PosixFileSystem::statFindingCase(HostName& name, struct stat& status) {
   // The exact name is tried first: in the common case it is there and no directory is read.
   if (fstatat(name.root, name.path.c_str(), &status, 0) == 0) return 0;
-  if (errno != ENOENT) return errno;
+  if (errno != ENOENT || name.exact) return errno;
   std::string found = pathIgnoringCase(name.root, name.components, folders_);
   if (name.endsWithSeparator && !name.components.empty()) found += '/';
   if (found == name.path) return ENOENT;
@@ -300,20 +334,29 @@ std::string PosixFileSystem::hostPath(std::string_view fullName) {
   if (result.refusal == OpenRefusal::kInvalidName || result.refusal == OpenRefusal::kInvalidDrive) {
     return {};
   }
-  // Below a root that can be opened, the name is looked up as an open would find it.
+  // Below a root that can be opened, the name is looked up as an open would find it, in the
+  // folder the open used, under the path that folder has now.
   struct stat status;
-  if (name.root >= 0) statFindingCase(name, status);
-  if (name.path == ".") return name.hostDirectory;
-  if (!name.hostDirectory.empty() && name.hostDirectory.back() == '/') {
-    return name.hostDirectory + name.path;
+  std::string directory = name.hostDirectory;
+  if (name.root >= 0) {
+    statFindingCase(name, status);
+    directory = currentPathOf(name.root, name.hostDirectory);
+    if (directory.empty()) return {};
   }
-  return name.hostDirectory + '/' + name.path;
+  if (name.path == ".") return directory;
+  if (!directory.empty() && directory.back() == '/') return directory + name.path;
+  return directory + '/' + name.path;
 }
 
 void PosixFileSystem::setSharingWait(std::chrono::milliseconds wait) { sharingWait_ = wait; }
 
 void PosixFileSystem::setDataDirectory(std::string directory) {
   roots_.setDataDirectory(std::move(directory));
+}
+
+void PosixFileSystem::setExactEntry(std::string fullName, std::string hostEntry) {
+  exactName_ = std::move(fullName);
+  exactEntry_ = std::move(hostEntry);
 }
 
 std::optional<int64_t> PosixFileSystem::modificationTime(std::string_view fullName) {

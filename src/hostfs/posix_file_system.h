@@ -62,6 +62,8 @@ class PosixFileSystem : public HostFileSystem {
   /// How long an open waits for another program to give up a lock that conflicts with its
   /// sharing before it fails; at first it fails at once.
   void setSharingWait(std::chrono::milliseconds wait);
+  /// Makes `fullName` stand for its folder's entry `hostEntry` exactly, until the next call.
+  void setExactEntry(std::string fullName, std::string hostEntry) override;
   /// The modification time of the host file of `fullName`, following links.
   std::optional<int64_t> modificationTime(std::string_view fullName) override;
 
@@ -88,6 +90,7 @@ class PosixFileSystem : public HostFileSystem {
     std::string hostDirectory;            ///< the root's host path
     std::vector<std::string> components;  ///< host components below the root
     bool endsWithSeparator = false;       ///< the name designates a directory
+    bool exact = false;                   ///< found by its exact bytes only, in no other case
     std::string path;                     ///< the components joined, as found so far
   };
   /// An open handle and what is known of its file.
@@ -124,6 +127,8 @@ class PosixFileSystem : public HostFileSystem {
   std::chrono::milliseconds sharingWait_{0};  ///< see setSharingWait()
   /// What is known of the folders names were looked up in under another letter case.
   FolderIndex folders_;
+  std::string exactName_;   ///< the full name that stands for exactEntry_, empty for none
+  std::string exactEntry_;  ///< the host entry exactName_ stands for, in no other letter case
   /// Guards the two lists: closing all units may come from the console's thread.
   mutable std::mutex mutex_;
   std::vector<OpenFile> openFiles_;

@@ -37,11 +37,15 @@ ResolutionRoots::ResolutionRoots(DriveMap drives) : drives_(std::move(drives)) {
   driveDirectories_.fill(-1);
 }
 
-ResolutionRoots::~ResolutionRoots() {
-  for (int fd : driveDirectories_) {
+ResolutionRoots::~ResolutionRoots() { closeAll(); }
+
+void ResolutionRoots::closeAll() {
+  for (int& fd : driveDirectories_) {
     if (fd >= 0) ::close(fd);
+    fd = -1;
   }
   if (dataDirectory_ >= 0) ::close(dataDirectory_);
+  dataDirectory_ = -1;
 }
 
 OpenResult ResolutionRoots::openOnce(const std::string& directory, int& fd) {
@@ -78,10 +82,15 @@ OpenResult ResolutionRoots::rootOf(const DosPath& path, ResolutionRoot& root) {
 }
 
 void ResolutionRoots::setDataDirectory(std::string directory) {
-  if (drives_.dataDirectory() == directory) return;
+  // The same path may name another folder by now: it is opened again all the same.
   drives_.setDataDirectory(std::move(directory));
-  if (dataDirectory_ >= 0) ::close(dataDirectory_);
-  dataDirectory_ = -1;
+  closeAll();
+  setForNextDataSet_ = true;
+}
+
+void ResolutionRoots::startDataSet() {
+  if (!setForNextDataSet_) closeAll();
+  setForNextDataSet_ = false;
 }
 
 }  // namespace ari2xls

@@ -67,6 +67,8 @@ TEST(DataSetOperandTest, NamesInUtf8ConvertBothWaysOrAreSkipped) {
       dataSetOfOperand("\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf.ari", utf8, reason);
   ASSERT_TRUE(set) << reason;
   EXPECT_EQ(set->baseName, "\x83\x66\x81\x5b\x83\x5e");
+  // The raw channel file is the operand's own entry, in the host's bytes.
+  EXPECT_EQ(set->fileName, "\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf.ari");
   // Seven double-byte characters are 14 bytes: too long, never cut.
   std::string seven;
   for (int i = 0; i < 7; ++i) seven += "\xe3\x83\x87";
