@@ -93,14 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         // The twin comes first in byte order; the companion and an old table are found in
         // another letter case, as the dialogue finds them.
-        OperandCase{"MixedCaseBesideUpper",
-                    {{"ABC.ARI", "broken"},
-                     {"abc.Ari", "good"},
-                     {"ABC.SE", "se"},
-                     {"ABCari.xls", "old"}},
-                    "abc.Ari",
-                    "ABCari.xls",
-                    nullptr},
+        OperandCase{
+            "MixedCaseBesideUpper",
+            {{"ABC.ARI", "broken"}, {"abc.Ari", "good"}, {"ABC.SE", "se"}, {"ABCari.xls", "old"}},
+            "abc.Ari",
+            "ABCari.xls",
+            nullptr},
         // An operand that names no file is not taken for a file it does not name.
         OperandCase{"OnlyATwinIsThere",
                     {{"ABC.ARI", "good"}, {"abc.se", "se"}},

@@ -72,8 +72,7 @@ class OperandFolderTest : public E2eTest {
   /// Gives the waiting companion file the worked example's line.
   void releaseCompanion() const {
     const std::string text = workedExampleDataSet().companionFileText();
-    ASSERT_EQ(write(companionWriter_, text.data(), text.size()),
-              static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(write(companionWriter_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
 
   int companionWriter_ = -1;
@@ -82,8 +81,7 @@ class OperandFolderTest : public E2eTest {
 /// How the folder is taken away from under the converter.
 enum class Swap { kRenamedAway, kRemoved };
 
-class BatchFolderSwapTest : public OperandFolderTest,
-                            public ::testing::WithParamInterface<Swap> {};
+class BatchFolderSwapTest : public OperandFolderTest, public ::testing::WithParamInterface<Swap> {};
 
 TEST_P(BatchFolderSwapTest, DataSetsAfterTheSwapUseTheNewFolder) {
   const DataSet before = workedExampleDataSet(), after = highValuesDataSet();
