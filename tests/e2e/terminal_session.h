@@ -30,6 +30,8 @@ class TerminalSession {
   bool waitForScreen(std::string_view needle, std::chrono::milliseconds limit, size_t from = 0);
   /// Reads the screen for `duration`; true if the process is still running afterwards.
   bool stillRunningAfter(std::chrono::milliseconds duration);
+  /// The process id, for signals and for reading what the system knows of it.
+  pid_t pid() const { return pid_; }
   /// Everything shown on the terminal so far, typed echo included, line ends as "\r\n".
   const std::string& screen() const { return screen_; }
   /// Reads until the process has ended, killing it (and failing the test) at the limit; `out`
