@@ -1,8 +1,11 @@
 #include "batch/progress_bar.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +15,9 @@ namespace ari2xls {
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+/// The longest a closing console waits for the terminal to take the erasing of the bar, as long
+/// as it waits for anything else while closing.
+constexpr auto kStopLimit = std::chrono::seconds(2);
 /// Where the terminal does not say its width.
 constexpr std::size_t kDefaultWidth = 80;
 /// Moves to the start of the line and clears it.
@@ -33,6 +39,38 @@ std::size_t terminalWidth(int fd) {
   struct winsize size {};
   if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return kDefaultWidth;
+}
+
+/// Whether writing to the terminal on `fd` can never stop the process: it is in the terminal's
+/// foreground, or the terminal is not its controlling one (only that one stops a background
+/// writer).
+bool inForeground(int fd) {
+  pid_t group = ::tcgetpgrp(fd);
+  return group == -1 ? errno == ENOTTY : group == ::getpgrp();
+}
+
+/// Whether the bar may be erased on `fd`: in the foreground, and in the background where the
+/// terminal lets output of background processes through, so that a line written after it does
+/// not stand behind a stale bar.
+bool mayErase(int fd) {
+  if (inForeground(fd)) return true;
+  struct termios settings {};
+  return ::tcgetattr(fd, &settings) == 0 && (settings.c_lflag & TOSTOP) == 0;
+}
+
+/// Waits until `fd` takes output or `deadline` passes; whether it takes output.
+bool waitUntilWritable(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    struct pollfd entry {
+      fd, POLLOUT, 0
+    };
+    int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+    if (ready > 0) return (entry.revents & POLLOUT) != 0;
+    if (ready < 0 && errno != EINTR) return false;
+  }
 }
 
 }  // namespace
@@ -57,48 +95,70 @@ std::string progressLine(std::size_t done, std::size_t total, double seconds, st
 }
 
 void ProgressBar::start(std::size_t total) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   total_ = total;
   start_ = Clock::now();
   enabled_ = !stopped_ && total > 1 && ::isatty(fd_) == 1;
-  if (enabled_) draw(0, start_);
+  if (enabled_) draw(lock, 0, start_);
 }
 
 void ProgressBar::update(std::size_t done) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   if (!enabled_) return;
   Clock::time_point now = Clock::now();
-  if (!visible_ || done == total_ || now - lastDraw_ >= kRedrawInterval) draw(done, now);
+  // A bar erased for a line comes back at once; one kept back in the background is looked at
+  // again no more often than it is redrawn.
+  bool due = (!visible_ && !inBackground_) || done == total_ || now - lastDraw_ >= kRedrawInterval;
+  if (due) draw(lock, done, now);
 }
 
 void ProgressBar::erase() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  eraseLocked();
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!visible_ || stopped_ || !mayErase(fd_)) return;
+  visible_ = false;
+  write(lock, std::string(kEraseLine));
 }
 
 void ProgressBar::stop() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  eraseLocked();
+  const Clock::time_point deadline = Clock::now() + kStopLimit;
+  std::unique_lock<std::mutex> lock(mutex_);
   enabled_ = false;
   stopped_ = true;
-}
-
-void ProgressBar::eraseLocked() {
-  if (!visible_) return;
-  write(std::string(kEraseLine));
+  // A line being drawn is erased only once it is all out. A terminal that takes nothing (its
+  // output stopped) keeps the program's thread in its write for as long as it likes; the process
+  // ends all the same, with the bar left as it is.
+  if (!writeEnded_.wait_until(lock, deadline, [this] { return !writing_; })) return;
+  if (!visible_ || !mayErase(fd_)) return;
   visible_ = false;
+  // Nothing draws any more: the erase needs no lock, and waits for the terminal no longer than
+  // the limit either.
+  lock.unlock();
+  if (waitUntilWritable(fd_, deadline)) writeAll(fd_, kEraseLine);
 }
 
-void ProgressBar::draw(std::size_t done, Clock::time_point now) {
-  double seconds = std::chrono::duration<double>(now - start_).count();
-  write("\r" + progressLine(done, total_, seconds, terminalWidth(fd_)) + "\x1b[K");
-  visible_ = true;
+void ProgressBar::draw(std::unique_lock<std::mutex>& lock, std::size_t done,
+                       Clock::time_point now) {
+  // In the background a write to the terminal may stop the process (stty tostop), and a bar
+  // drawn there would run over what the foreground shows; it waits for the foreground.
   lastDraw_ = now;
+  inBackground_ = !inForeground(fd_);
+  if (inBackground_) return;
+  double seconds = std::chrono::duration<double>(now - start_).count();
+  visible_ = true;
+  write(lock, "\r" + progressLine(done, total_, seconds, terminalWidth(fd_)) + "\x1b[K");
 }
 
-void ProgressBar::write(const std::string& bytes) {
+void ProgressBar::write(std::unique_lock<std::mutex>& lock, const std::string& bytes) {
+  // The lock is not held across the write: a terminal whose output is stopped keeps the write
+  // waiting, and a closing console must still be able to stop the bar meanwhile.
+  writing_ = true;
+  lock.unlock();
+  uint32_t error = writeAll(fd_, bytes);
+  lock.lock();
+  writing_ = false;
+  writeEnded_.notify_all();
   // A terminal that takes no more shows no bar; the batch goes on.
-  if (writeAll(fd_, bytes) != 0) enabled_ = false;
+  if (error != 0) enabled_ = false;
 }
 
 }  // namespace ari2xls

@@ -2,6 +2,7 @@
 #define ARI2XLS_BATCH_PROGRESS_BAR_H_
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -14,8 +15,11 @@ std::string progressLine(std::size_t done, std::size_t total, double seconds, st
 
 /// A one-line progress bar kept up to date on a terminal and erased at the end. It is shown only
 /// where its descriptor is a terminal and there is more than one data set, so nothing of it
-/// reaches a pipe or a file. The program's thread draws it; a console that closes may erase it
-/// for good from another thread, so every use is serialised.
+/// reaches a pipe or a file, and only while the process is in the terminal's foreground, so that
+/// it never stops a background process. The program's thread draws it; a console that closes may
+/// erase it for good from another thread. Their uses of the bar's state are serialised, but no
+/// write to the terminal is made under the lock: a terminal whose output is stopped must not keep
+/// a closing console waiting.
 class ProgressBar {
  public:
   /// A bar on `fd`, not shown until start().
@@ -27,22 +31,31 @@ class ProgressBar {
   void update(std::size_t done);
   /// Erases the bar so that a line can be written in its place; the next update draws it again.
   void erase();
-  /// Erases the bar for good: the process is ending.
+  /// Erases the bar for good: the process is ending. Waits at most 2 s for the terminal; where it
+  /// takes nothing by then, the bar stays as it is.
   void stop();
 
  private:
   using Clock = std::chrono::steady_clock;
 
-  void eraseLocked();
-  void draw(std::size_t done, Clock::time_point now);
-  void write(const std::string& bytes);
+  /// Draws the bar, where the process is in the terminal's foreground; `lock` holds the mutex.
+  void draw(std::unique_lock<std::mutex>& lock, std::size_t done, Clock::time_point now);
+  /// Writes `bytes` to the terminal with the mutex released meanwhile; `lock` holds it before and
+  /// after.
+  void write(std::unique_lock<std::mutex>& lock, const std::string& bytes);
 
   int fd_;
   std::mutex mutex_;
+  /// Signalled when the program's thread has finished a write.
+  std::condition_variable writeEnded_;
   std::size_t total_ = 0;
   bool enabled_ = false;
   bool visible_ = false;
   bool stopped_ = false;
+  /// The program's thread is writing to the terminal, without the lock.
+  bool writing_ = false;
+  /// The last draw found the process in the background and drew nothing.
+  bool inBackground_ = false;
   Clock::time_point start_;
   Clock::time_point lastDraw_;
 };
