@@ -34,6 +34,12 @@ std::string diagnosticOf(const FatalIoError& error) {
   return line;
 }
 
+/// The name of `operand` after its directory.
+std::string_view fileNameOf(std::string_view operand) {
+  std::size_t slash = operand.rfind('/');
+  return slash == std::string_view::npos ? operand : operand.substr(slash + 1);
+}
+
 /// `line` with the system's description of `systemError` after it, where there is an error.
 std::string withSystemError(std::string line, uint32_t systemError) {
   if (systemError != 0) {
@@ -53,7 +59,7 @@ BatchConversion::BatchConversion(UnitTable& units, CharsetConverter& charset, Ba
       options_(options),
       outFd_(outFd),
       errorFd_(errorFd),
-      conversion_(units, ConsoleLines::kHidden, options.listener),
+      conversion_(units, ConsoleLines::kHidden, options.listener, MissingCompanion::kRefused),
       progress_(errorFd) {}
 
 int BatchConversion::convertAll(const std::vector<std::string>& operands) {
@@ -68,7 +74,7 @@ int BatchConversion::convertAll(const std::vector<std::string>& operands) {
   for (std::size_t i = 0; i < operands.size(); ++i) {
     Outcome outcome;
     try {
-      outcome = convertOperand(operands[i]);
+      outcome = convertOperand(operands, i);
     } catch (const std::bad_alloc&) {
       // Memory is not one data set's matter: the rest would fail alike.
       closeUnitsAfterFailure();
@@ -106,7 +112,9 @@ int BatchConversion::convertAll(const std::vector<std::string>& operands) {
   return failed > 0 || notDataSets > 0 || outError_ != 0 ? 1 : 0;
 }
 
-BatchConversion::Outcome BatchConversion::convertOperand(const std::string& operand) {
+BatchConversion::Outcome BatchConversion::convertOperand(const std::vector<std::string>& operands,
+                                                         std::size_t index) {
+  const std::string& operand = operands[index];
   // A name with a line end or another control byte in it is quoted, so each report stays a line.
   const std::string shown = quotedName(operand);
   std::string reason;
@@ -114,6 +122,16 @@ BatchConversion::Outcome BatchConversion::convertOperand(const std::string& oper
   if (!set) {
     reportLine(shown + ": skipped: " + reason);
     return Outcome::kNotADataSet;
+  }
+  // The first of two operands whose tables the drive cannot tell apart keeps the table, whatever
+  // becomes of it; the same name given again is the same data set.
+  if (std::optional<std::size_t> owner = claims_.claim(index, set->directory, set->baseName)) {
+    const std::string& first = operands[*owner];
+    if (fileNameOf(first) != fileNameOf(operand)) {
+      reportLine(shown + ": not converted: its table would be the one of " + quotedName(first) +
+                 " (the names differ only in letter case)");
+      return Outcome::kFailed;
+    }
   }
   // Every data set starts from the state the program starts with, so that nothing of an earlier
   // one, failed or not, reaches it.
@@ -125,9 +143,8 @@ BatchConversion::Outcome BatchConversion::convertOperand(const std::string& oper
   // never a twin of it in another letter case; the companion and the table are looked up as
   // the dialogue looks them up.
   files_.setExactEntry(fullName(state_.names.rawChannelFileName.view()), set->fileName);
-  if (options_.onlyNew) {
-    if (upToDate(state_.names)) return Outcome::kUpToDate;
-  }
+  if (options_.onlyNew && upToDate(state_.names)) return Outcome::kUpToDate;
+  if (reportMissingCompanion(shown)) return Outcome::kFailed;
   try {
     conversion_.convert(state_);
   } catch (const FatalIoError& error) {
@@ -136,6 +153,7 @@ BatchConversion::Outcome BatchConversion::convertOperand(const std::string& oper
     // ends the line.
     reportLine(
         withSystemError(shown + ": " + charset_.toHost(diagnosticOf(error)), error.systemError));
+    if (error.unit == kTableUnit && error.number == kWriteError) markTableOutOfDate(shown);
     return Outcome::kFailed;
   } catch (const DataSetOutputFailure& failure) {
     // The table is written; what was to stand beside it is not.
@@ -166,6 +184,38 @@ bool BatchConversion::upToDate(const DataSetNames& names) {
     if (!time || *time > *table) return false;
   }
   return true;
+}
+
+bool BatchConversion::reportMissingCompanion(const std::string& shownOperand) {
+  // The dialogue's open creates a missing companion file empty; a batch over a folder must not
+  // leave such files in it. Without a raw channel file the data set fails on that one, as in
+  // the dialogue, and creates nothing either.
+  std::string companion = fullName(state_.names.companionFileName.view());
+  if (!files_.isMissing(companion) ||
+      files_.isMissing(fullName(state_.names.rawChannelFileName.view()))) {
+    return false;
+  }
+  reportLine(withSystemError(shownOperand + ": " + quotedName(files_.hostPath(companion)), ENOENT));
+  return true;
+}
+
+void BatchConversion::markTableOutOfDate(const std::string& shownOperand) {
+  // The table holds part of a table, or nothing, and is as new as a finished one. The epoch is
+  // older than any file of the lab's; where an input file is older still, a second before it.
+  constexpr int64_t kSecond = 1000000000;
+  int64_t time = 0;
+  for (std::string_view input :
+       {state_.names.rawChannelFileName.view(), state_.names.companionFileName.view()}) {
+    if (std::optional<int64_t> inputTime = files_.modificationTime(fullName(input))) {
+      time = std::min(time, *inputTime - kSecond);
+    }
+  }
+  std::string table = fullName(state_.names.tableFileName.view());
+  if (uint32_t error = files_.setModificationTime(table, time); error != 0) {
+    reportLine(withSystemError(shownOperand + ": " + quotedName(files_.hostPath(table)) +
+                                   ": cannot be marked out of date for --new",
+                               error));
+  }
 }
 
 std::string BatchConversion::fullName(std::string_view paddedName) {

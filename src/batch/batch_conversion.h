@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/progress_bar.h"
+#include "batch/table_claims.h"
 #include "driver/data_set_conversion.h"
 
 namespace ari2xls {
@@ -49,7 +50,14 @@ class BatchConversion {
   /// What became of one operand.
   enum class Outcome { kConverted, kFailed, kUpToDate, kNotADataSet };
 
-  Outcome convertOperand(const std::string& operand);
+  Outcome convertOperand(const std::vector<std::string>& operands, std::size_t index);
+  /// Whether the data set's companion file, and only it, is missing: then reported for the
+  /// operand shown as `shownOperand`.
+  bool reportMissingCompanion(const std::string& shownOperand);
+  /// Gives the table that a failed write left behind a time older than its data set's files,
+  /// so that --new converts it again; says so for the operand shown as `shownOperand` where the
+  /// time cannot be set.
+  void markTableOutOfDate(const std::string& shownOperand);
   /// Whether the table of `names` is newer than both of its data files, as make sees it.
   bool upToDate(const DataSetNames& names);
   /// The full DOS name of a blank-padded file name.
@@ -70,6 +78,7 @@ class BatchConversion {
   DataSetConversion conversion_;
   DriverState state_;
   ProgressBar progress_;
+  TableClaims claims_;
   uint32_t outError_ = 0;
 };
 

@@ -7,9 +7,11 @@
 
 namespace ari2xls {
 
-void readCompanionFile(UnitTable& units, std::string_view name, HeaderWords& header) {
-  // A missing file is created empty here; the read below then finds no record.
-  units.openUnit(kCompanionUnit, name, OpenStatus::kUnknown);
+void readCompanionFile(UnitTable& units, std::string_view name, HeaderWords& header,
+                       OpenStatus status) {
+  // With status unknown a missing file is created empty here; the read below then finds no
+  // record.
+  units.openUnit(kCompanionUnit, name, status);
   int16_t* const items[] = {&header.h1, &header.h5, &header.h2, &header.h3};
   readFieldRecord(units, kCompanionUnit, CompanionLayout, items);
   units.closeUnit(kCompanionUnit);

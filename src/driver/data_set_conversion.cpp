@@ -30,7 +30,9 @@ void DataSetConversion::convert(DriverState& s) {
   readRawChannelFile(units_, s.names.rawChannelFileName.view(), s.header, s.channels);
 
   writeLine(kReadingFile, s.names.companionFileName.view());
-  readCompanionFile(units_, s.names.companionFileName.view(), s.header);
+  readCompanionFile(
+      units_, s.names.companionFileName.view(), s.header,
+      missingCompanion_ == MissingCompanion::kRefused ? OpenStatus::kOld : OpenStatus::kUnknown);
 
   // The second reading restores H1 to H3, which the companion file overwrote; H5 stays.
   writeLine(kReadingFileAgain, s.names.rawChannelFileName.view());

@@ -27,14 +27,20 @@ struct DriverState {
 /// not.
 enum class ConsoleLines { kShown, kHidden };
 
+/// What a data set's steps do with a missing companion file: the dialogue's open creates it
+/// empty (and the read then fails), a batch's open refuses it, so that a batch never creates one
+/// of the files it reads.
+enum class MissingCompanion { kCreatedEmpty, kRefused };
+
 /// One data set's steps, from the base name in the state to the written table file: the names,
 /// the three readings, the header words, the reduction and the table. The dialogue's cycle and
 /// the batch front end both run a data set through here, so the conversion exists once.
 class DataSetConversion {
  public:
   /// The steps over `units`, telling `listener` (when there is one) of every table file written.
-  DataSetConversion(UnitTable& units, ConsoleLines lines, TableFileListener* listener = nullptr)
-      : units_(units), lines_(lines), listener_(listener) {}
+  DataSetConversion(UnitTable& units, ConsoleLines lines, TableFileListener* listener = nullptr,
+                    MissingCompanion missingCompanion = MissingCompanion::kCreatedEmpty)
+      : units_(units), lines_(lines), listener_(listener), missingCompanion_(missingCompanion) {}
 
   /// Converts the data set whose base name `state.baseName` holds, updating `state` as the
   /// cycle does; a failure ends the run (or, in a batch, the data set) where it is met. What the
@@ -49,6 +55,7 @@ class DataSetConversion {
   UnitTable& units_;
   ConsoleLines lines_;
   TableFileListener* listener_;
+  MissingCompanion missingCompanion_;
 };
 
 /// Writes one console line of the texts `text` and `name` (the second may be empty).

@@ -71,6 +71,16 @@ class HostFileSystem {
   virtual std::optional<int64_t> modificationTime(std::string_view /*fullName*/) {
     return std::nullopt;
   }
+  /// Sets when the file `fullName` was last modified to `nanoseconds` since the epoch, reaching
+  /// it as an open for writing does: 0, or the system error code.
+  virtual uint32_t setModificationTime(std::string_view fullName, int64_t nanoseconds) {
+    (void)fullName;
+    (void)nanoseconds;
+    return kNotSupported;
+  }
+  /// Whether the host says that there is no file `fullName`, found as an open finds it; false
+  /// where there is one or where the host cannot tell.
+  virtual bool isMissing(std::string_view /*fullName*/) { return false; }
 
   /// Starts a file that is to replace the file `fullName` whole (or create it): a handle to
   /// write it through, the file hidden from every name until it is committed. A refusal carries

@@ -369,6 +369,52 @@ std::optional<int64_t> PosixFileSystem::modificationTime(std::string_view fullNa
   return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
 
+uint32_t PosixFileSystem::setModificationTime(std::string_view fullName, int64_t nanoseconds) {
+  HostName name;
+  if (OpenResult result = hostNameOf(fullName, name); result.refusal != OpenRefusal::kNone) {
+    return result.systemError != 0 ? result.systemError : ENOENT;
+  }
+  struct stat status;
+  if (int error = statFindingCase(name, status); error != 0) return static_cast<uint32_t>(error);
+  // Changing a file's time changes the file: it is reached beneath the drive's directory, as a
+  // write is, and only a regular file is changed. Without waiting, should a FIFO have taken the
+  // file's place.
+  int fd = openBeneath(name.root, name.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0,
+                       resolution_);
+  if (fd < 0) return static_cast<uint32_t>(-fd);
+  uint32_t error = 0;
+  if (fstat(fd, &status) != 0) {
+    error = static_cast<uint32_t>(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    error = EINVAL;
+  } else if (isInput(status)) {
+    error = EACCES;
+  } else {
+    constexpr int64_t kPerSecond = 1000000000;
+    struct timespec times[2] = {{0, UTIME_OMIT},
+                                {static_cast<time_t>(nanoseconds / kPerSecond),
+                                 static_cast<long>(nanoseconds % kPerSecond)}};
+    // A time before the epoch divides towards zero: the nanoseconds must not be negative.
+    if (times[1].tv_nsec < 0) {
+      times[1].tv_nsec += kPerSecond;
+      --times[1].tv_sec;
+    }
+    if (futimens(fd, times) != 0) error = static_cast<uint32_t>(errno);
+  }
+  ::close(fd);
+  return error;
+}
+
+bool PosixFileSystem::isMissing(std::string_view fullName) {
+  HostName name;
+  OpenResult result = hostNameOf(fullName, name);
+  // A data directory that is not there holds no file.
+  if (result.refusal == OpenRefusal::kNotFound) return true;
+  if (result.refusal != OpenRefusal::kNone) return false;
+  struct stat status;
+  return statFindingCase(name, status) == ENOENT;
+}
+
 }  // namespace ari2xls
 
 namespace ari2xls {

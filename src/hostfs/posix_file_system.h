@@ -66,6 +66,12 @@ class PosixFileSystem : public HostFileSystem {
   void setExactEntry(std::string fullName, std::string hostEntry) override;
   /// The modification time of the host file of `fullName`, following links.
   std::optional<int64_t> modificationTime(std::string_view fullName) override;
+  /// Sets the modification time of the regular file `fullName` resolved beneath the drive's
+  /// directory, its access time kept: 0 or errno (EXDEV for a link that leads out).
+  uint32_t setModificationTime(std::string_view fullName, int64_t nanoseconds) override;
+  /// Whether `fullName`, or a directory on its way, is not there in any letter case (a link
+  /// that leads nowhere included).
+  bool isMissing(std::string_view fullName) override;
 
   /// A file without a name (O_TMPFILE) in the directory of `fullName`, found as an open finds
   /// it and resolved beneath the drive's directory, or an exclusively created hidden name there

@@ -93,6 +93,20 @@ TEST_F(CompanionFileTest, AFileWithoutARecordEndsTheRunWithEndOfFile) {
   }
 }
 
+TEST_F(CompanionFileTest, WithStatusOldAMissingFileIsNotFoundAndNotCreated) {
+  HeaderWords header = presetHeader();
+  try {
+    readCompanionFile(units, kCompanionName, header, OpenStatus::kOld);
+    ADD_FAILURE() << "no failure";
+  } catch (const FatalIoError& e) {
+    EXPECT_EQ(e.number, kFileNotFound);
+    EXPECT_EQ(e.unit, kCompanionUnit);
+    EXPECT_EQ(e.fileName, kCompanionFull);
+  }
+  EXPECT_FALSE(files.files.count(kCompanionFull)) << "nothing created";
+  EXPECT_EQ(header.h5, 99);
+}
+
 TEST_F(CompanionFileTest, AFieldThatIsNoIntegerEndsTheRunAfterTheFieldsBeforeIt) {
   files.files[kCompanionFull].bytes = "  120   -3\t   7 1500\n";
   HeaderWords header = presetHeader();

@@ -40,11 +40,15 @@ class BatchTest : public E2eTest {
     writeFolderFile(base + ending, set.rawChannelFileText());
     writeFolderFile(base + ".se", set.companionFileText());
   }
-  /// The bytes of a file in the folder, or nothing.
-  std::optional<std::string> readFolderFile(const std::string& name) const {
-    std::ifstream in(inFolder(name), std::ios::binary);
+  /// The bytes of the file at `path`, or nothing.
+  static std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  /// The bytes of a file in the folder, or nothing.
+  std::optional<std::string> readFolderFile(const std::string& name) const {
+    return readFile(inFolder(name));
   }
   /// Runs the converter on the folder's `names`, after `options`, with nothing on stdin.
   RunResult runBatch(const std::vector<std::string>& names,
@@ -92,8 +96,8 @@ TEST_F(BatchTest, FolderOfGoodBadAndUnnamableOperandsInOneCall) {
   };
   EXPECT_EQ(
       result.err,
-      failed("nose.ari", "(24): end-of-file during read, unit 9, file " + d + "nose.se") +
-          skipped("a b.ari", "the base name holds a blank") +
+      "ari2xls: " + inFolder("nose.ari") + ": " + inFolder("nose.se") +
+          ": No such file or directory\n" + skipped("a b.ari", "the base name holds a blank") +
           failed("gone.ari", "(29): file not found, unit 8, file " + d + "gone.ari") +
           skipped("abcdefghijklm.ari", "more than 12 bytes before .ari") +
           failed("short.ari", "(24): end-of-file during read, unit 8, file " + d + "short.ari") +
@@ -110,13 +114,88 @@ TEST_F(BatchTest, FolderOfGoodBadAndUnnamableOperandsInOneCall) {
   EXPECT_EQ(readFolderFile("defari.xls"), def.expectedTableFile());
   EXPECT_EQ(readFolderFile("GHIari.xls"), ghi.expectedTableFile());
   EXPECT_EQ(readFolderFile("abcdefghijklari.xls"), abc.expectedTableFile());
-  // The failures left what the dialogue leaves: an empty companion file, no table.
-  EXPECT_EQ(readFolderFile("nose.se"), "");
+  // The failures left no table, and the missing companion file was not created.
+  EXPECT_EQ(readFolderFile("nose.se"), std::nullopt);
   for (const char* table : {"noseari.xls", "shortari.xls", "goneari.xls", "a bari.xls", "ari.xls",
                             "abcdefghijkari.xls", "abcdefghijklmari.xls"}) {
     EXPECT_EQ(readFolderFile(table), std::nullopt) << table;
   }
   EXPECT_FALSE(std::filesystem::exists(mapDir() + "/abcari.xls")) << "d: itself is not used";
+}
+
+// The drive finds names in any letter case, so abc.ari and ABC.ARI in one folder would write one
+// table: the first of them converts, each later one fails, and no table holds another's data.
+TEST_F(BatchTest, LetterCaseTwinsInOneFolderNeverShareATable) {
+  const DataSet abc = workedExampleDataSet(), high = highValuesDataSet(),
+                nulls = nullValuesDataSet();
+  writeFolderDataSet("abc", abc);
+  writeFolderDataSet("ABC", high, ".ARI");
+  writeFolderFile("aBc.ari", nulls.rawChannelFileText());  // its companion is abc.se, found by case
+  writeFolderDataSet("def", nulls);
+  writeFolderFile("bad.ari", "1 2 3 4\n5 6 x\n");
+  writeFolderDataSet("BAD", abc, ".ARI");
+  writeDriveFile("run8/ABC.ARI", high.rawChannelFileText());
+  writeDriveFile("run8/ABC.se", high.companionFileText());
+  const std::string again = driveRoot() + "/run8/../run7/aBc.ari";  // run7 by another path
+
+  RunResult result = run(
+      "",
+      {.args = {inFolder("abc.ari"), inFolder("abc.ari"), inFolder("def.ari"), inFolder("ABC.ARI"),
+                driveRoot() + "/run8/ABC.ARI", again, inFolder("bad.ari"), inFolder("BAD.ARI")}});
+
+  auto twin = [&](const std::string& later, const std::string& first) {
+    return "ari2xls: " + later + ": not converted: its table would be the one of " + first +
+           " (the names differ only in letter case)\n";
+  };
+  EXPECT_EQ(result.err, twin(inFolder("ABC.ARI"), inFolder("abc.ari")) +
+                            twin(again, inFolder("abc.ari")) + "ari2xls: " + inFolder("bad.ari") +
+                            ": kovan: severe (59): list-directed I/O syntax error, unit 8, file "
+                            "d:\\data\\map\\bad.ari\n" +
+                            twin(inFolder("BAD.ARI"), inFolder("bad.ari")) +
+                            "ari2xls: 4 data sets converted, 4 failed, 0 skipped\n");
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  // The same name twice is the same data set, converted again.
+  EXPECT_EQ(readFolderFile("abcari.xls"), abc.expectedTableFile());
+  EXPECT_EQ(readFolderFile("defari.xls"), nulls.expectedTableFile());
+  EXPECT_EQ(readFile(driveRoot() + "/run8/ABCari.xls"), high.expectedTableFile())
+      << "another folder";
+  for (const char* table : {"ABCari.xls", "aBcari.xls", "badari.xls", "BADari.xls"}) {
+    EXPECT_EQ(readFolderFile(table), std::nullopt) << table;
+  }
+}
+
+// A batch reads what the lab has; a missing companion file is reported before the data set
+// starts and never created empty, as the dialogue's open would create it.
+TEST_F(BatchTest, AMissingCompanionFileIsAFailureAndNothingIsCreated) {
+  const DataSet abc = workedExampleDataSet();
+  writeFolderFile("nose.ari", abc.rawChannelFileText());
+  writeFolderFile("dangle.ari", abc.rawChannelFileText());
+  ASSERT_EQ(symlink("../kept/dangle.se", inFolder("dangle.se").c_str()), 0);
+  std::filesystem::create_directory(driveRoot() + "/kept");
+  writeFolderFile("up.ari", abc.rawChannelFileText());
+  writeFolderFile("UP.SE", abc.companionFileText());  // found in another letter case
+  const auto before = snapshotDrive();
+
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--new"}}) {
+    SCOPED_TRACE(options.empty() ? "plain" : "--new");
+    RunResult result = runBatch({"nose.ari", "gone.ari", "dangle.ari", "up.ari"}, options);
+
+    auto missing = [&](const std::string& operand, const std::string& companion) {
+      return "ari2xls: " + inFolder(operand) + ": " + inFolder(companion) + ": " +
+             std::strerror(ENOENT) + "\n";
+    };
+    EXPECT_EQ(result.err,
+              missing("nose.ari", "nose.se") + "ari2xls: " + inFolder("gone.ari") +
+                  ": kovan: severe (29): file not found, unit 8, file d:\\data\\map\\gone.ari\n" +
+                  missing("dangle.ari", "dangle.se") +
+                  (options.empty() ? "ari2xls: 1 data set converted, 3 failed, 0 skipped\n"
+                                   : "ari2xls: 0 data sets converted, 3 failed, 1 skipped\n"));
+    EXPECT_EQ(describeEnd(result), "exit 1");
+    auto after = snapshotDrive();
+    after.erase("run7/upari.xls");
+    EXPECT_EQ(after, before) << "nothing created but up's table";
+  }
+  EXPECT_EQ(readFolderFile("upari.xls"), abc.expectedTableFile());
 }
 
 TEST_F(BatchTest, TablesAreTheDialoguesAndAFailureNeverReachesTheNextDataSet) {
@@ -131,6 +210,7 @@ TEST_F(BatchTest, TablesAreTheDialoguesAndAFailureNeverReachesTheNextDataSet) {
   // The broken data set fails in the middle of its raw channel file's values and on its
   // companion file's open.
   writeFolderFile("bad.ari", "1 2 3 4\n5 6 x\n");
+  writeFolderFile("bad.se", abc.companionFileText());
   writeFolderFile("bad2.ari", abc.rawChannelFileText());
   std::filesystem::create_directory(inFolder("bad2.se"));
 
@@ -194,6 +274,78 @@ TEST_F(BatchTest, NewConvertsOnlyWhatIsMissingOrOlderThanItsFiles) {
   RunResult again = runBatch({"abc.ari", "def.ari", "ghi.ari", "jkl.ari"}, {"--new"});
   EXPECT_EQ(again.err, "ari2xls: 0 data sets converted, 0 failed, 4 skipped\n");
   EXPECT_EQ(describeEnd(again), "exit 0");
+}
+
+// A table that a failed write left behind holds part of a table, or nothing, and is as new as a
+// good one: it is given an old time, so that --new converts it again, whether the batch created
+// it or was rewriting an older one. A table the batch never began to write keeps its time.
+TEST_F(BatchTest, NewConvertsAgainEveryTableAFailedWriteLeftBehind) {
+  const DataSet abc = workedExampleDataSet();
+  std::vector<std::string> names;
+  for (int i = 10; i < 30; ++i) {
+    std::string base = "s" + std::to_string(i);
+    writeFolderDataSet(base, abc);
+    names.push_back(base + ".ari");
+  }
+  writeFolderFile("s10ari.xls", abc.expectedTableFile());
+  setTime("s10ari.xls", 1000000);  // from an earlier run, older than its files
+  writeFolderDataSet("held", abc);
+  writeFolderFile("heldari.xls", "old");
+  setTime("heldari.xls", 1000000);
+  names.push_back("held.ari");
+  int fd = holdWriteLock(inFolder("heldari.xls"));
+  ASSERT_GE(fd, 0);
+
+  std::vector<std::string> args = {"--new"};
+  for (const std::string& name : names) args.push_back(inFolder(name));
+  RunResult full = run("", {.args = args, .limits = {"--fsize=1000"}});
+  close(fd);
+
+  std::string expected;
+  for (int i = 10; i < 30; ++i) {
+    std::string base = "s" + std::to_string(i);
+    expected += "ari2xls: " + inFolder(base + ".ari") +
+                ": kovan: severe (38): error during write, unit 10, file d:\\data\\map\\" + base +
+                "ari.xls: " + std::strerror(EFBIG) + "\n";
+  }
+  ASSERT_TRUE(full.err.starts_with(expected)) << full.err;
+  EXPECT_TRUE(full.err.ends_with("ari2xls: 0 data sets converted, 21 failed, 0 skipped\n"))
+      << full.err;
+  EXPECT_EQ(readFolderFile("s10ari.xls"), abc.expectedTableFile().substr(0, 1000));
+  for (int i = 10; i < 30; ++i) {
+    std::string base = "s" + std::to_string(i);
+    EXPECT_LT(timeOf(base + "ari.xls"), timeOf(base + ".ari")) << base;
+  }
+  EXPECT_EQ(timeOf("heldari.xls"), 1000000) << "a table never opened for writing keeps its time";
+
+  RunResult again = run("", {.args = args});
+
+  EXPECT_EQ(again.err, "ari2xls: 21 data sets converted, 0 failed, 0 skipped\n");
+  EXPECT_EQ(describeEnd(again), "exit 0");
+  for (int i = 10; i < 30; ++i) {
+    EXPECT_EQ(readFolderFile("s" + std::to_string(i) + "ari.xls"), abc.expectedTableFile()) << i;
+  }
+}
+
+TEST_F(BatchTest, ATableThatCannotBeMarkedOutOfDateIsSaid) {
+  // Only a table's owner may set its time: the unprivileged user writes a table it does not own.
+  if (auto reason = unprivilegedRunUnavailable()) GTEST_SKIP() << *reason;
+  writeFolderDataSet("abc", workedExampleDataSet());
+  writeFolderFile("abcari.xls", "old");
+  chmod(inFolder("abcari.xls").c_str(), 0666);
+  chmod(folder().c_str(), 0777);
+
+  RunResult result =
+      run("", {.args = {inFolder("abc.ari")}, .unprivileged = true, .limits = {"--fsize=1000"}});
+
+  EXPECT_EQ(result.err, "ari2xls: " + inFolder("abc.ari") +
+                            ": kovan: severe (38): error during write, unit 10, file "
+                            "d:\\data\\map\\abcari.xls: " +
+                            std::strerror(EFBIG) + "\nari2xls: " + inFolder("abc.ari") + ": " +
+                            inFolder("abcari.xls") +
+                            ": cannot be marked out of date for --new: " + std::strerror(EPERM) +
+                            "\nari2xls: 0 data sets converted, 1 failed, 0 skipped\n");
+  EXPECT_EQ(describeEnd(result), "exit 1");
 }
 
 TEST_F(BatchTest, ProgressBarOnATerminalOnlyAndErasedAtTheEnd) {

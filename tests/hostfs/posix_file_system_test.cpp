@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "hostfs/temp_directory.h"
@@ -482,6 +484,45 @@ TEST_P(DriveBoundaryTest, LinksOutAreReadButNeverWrittenOrCreated) {
   EXPECT_EQ(dir.readFile("data/map/inside.xls"), "new");
 }
 
+TEST_P(DriveBoundaryTest, ModificationTimeIsSetOnlyOnARegularFileBeneathTheDrive) {
+  TempDirectory outside;
+  outside.writeFile("target.xls", "kept");
+  dir.makeDirectories("data/map");
+  dir.writeFile("data/map/inside.xls", "inside");
+  ASSERT_EQ(symlink((outside / "target.xls").c_str(), (dir / "data/map/out.xls").c_str()), 0);
+  ASSERT_EQ(symlink("inside.xls", (dir / "data/map/in.xls").c_str()), 0);
+  dir.makeDirectories("data/map/folder.xls");
+  PosixFileSystem fs(drives(), kAscii, GetParam());
+  auto mtime = [](const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return std::pair(static_cast<long>(status.st_mtim.tv_sec), status.st_mtim.tv_nsec);
+  };
+  const auto outsideTime = mtime(outside / "target.xls");
+
+  struct Case {
+    const char* name;
+    int64_t nanoseconds;
+    uint32_t error;
+    std::pair<long, long> insideTime;  ///< inside.xls afterwards
+  };
+  const Case cases[] = {
+      {"d:\\data\\map\\INSIDE.XLS", 1000000000, 0, {1, 0}},        // found in another case
+      {"d:\\data\\map\\in.xls", -1500000000, 0, {-2, 500000000}},  // a link that stays inside
+      {"d:\\data\\map\\out.xls", 0, EXDEV, {-2, 500000000}},
+      {"d:\\data\\map\\folder.xls", 0, EINVAL, {-2, 500000000}},
+      {"d:\\data\\map\\nothing.xls", 0, ENOENT, {-2, 500000000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs.setModificationTime(c.name, c.nanoseconds), c.error);
+    EXPECT_EQ(mtime(dir / "data/map/inside.xls"), c.insideTime);
+  }
+  EXPECT_EQ(dir.readFile("data/map/inside.xls"), "inside");
+  EXPECT_EQ(mtime(outside / "target.xls"), outsideTime) << "nothing outside is changed";
+  EXPECT_FALSE(std::filesystem::exists(dir / "data/map/nothing.xls"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Resolutions, DriveBoundaryTest,
                          ::testing::Values(BeneathResolution::kKernel,
                                            BeneathResolution::kComponentWalk),
@@ -489,6 +530,25 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, DriveBoundaryTest,
                            return info.param == BeneathResolution::kKernel ? "Kernel"
                                                                            : "ComponentWalk";
                          });
+
+TEST_F(PosixFileSystemTest, AFileIsMissingOnlyWhereTheHostSaysNoSuchFile) {
+  dir.writeFile("abc.se", "1");
+  ASSERT_EQ(symlink("nowhere.se", (dir / "dangling.se").c_str()), 0);
+  ASSERT_EQ(symlink("loop.se", (dir / "loop.se").c_str()), 0);
+  struct Case {
+    const char* name;
+    bool missing;
+  };
+  const Case cases[] = {
+      {"d:\\abc.se", false},      {"d:\\ABC.SE", false},  // found in another case
+      {"d:\\nose.se", true},      {"d:\\dangling.se", true},
+      {"d:\\gone\\abc.se", true},  // its directory is missing
+      {"d:\\loop.se", false},      // no file, but the host does not say it is missing
+      {"d:\\a<b.se", false},       // an invalid name is refused as such
+      {"q:\\abc.se", false},       // so is a drive without a mapping
+  };
+  for (const Case& c : cases) EXPECT_EQ(files.isMissing(c.name), c.missing) << c.name;
+}
 
 TEST_F(PosixFileSystemTest, CutFollowsWhatWasReadAndWritten) {
   dir.writeFile("abc.xls", "0123456789");

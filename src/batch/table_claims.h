@@ -1,0 +1,49 @@
+#ifndef ARI2XLS_BATCH_TABLE_CLAIMS_H_
+#define ARI2XLS_BATCH_TABLE_CLAIMS_H_
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace ari2xls {
+
+/// Which operand of a batch each table belongs to. The drive finds a name in any letter case,
+/// so the data sets abc and ABC of one folder write one table: the first operand of such letter
+/// case twins claims it, and a later one is told whose it is rather than overwrite it.
+class TableClaims {
+ public:
+  /// Claims the table of the data set `baseName` (code page 932 bytes, at most 12) in the host
+  /// directory `directory` for operand `index`: nullopt when the table is that operand's, else
+  /// the index of the operand that claimed it first. A directory that cannot be looked at holds
+  /// no table, and a directory reached by another path is the same directory.
+  std::optional<std::size_t> claim(std::size_t index, const std::string& directory,
+                                   std::string_view baseName);
+
+ private:
+  /// A table as the drive tells tables apart: its directory and its base name in one case.
+  struct Table {
+    dev_t device = 0;               ///< the directory's identity
+    ino_t inode = 0;                ///< the directory's identity
+    std::array<char, 12> folded{};  ///< the base name, ASCII letters in lower case
+    std::uint8_t length = 0;        ///< the bytes of `folded` in use
+    bool operator==(const Table& other) const = default;
+  };
+  /// Spreads tables over the map's buckets.
+  struct TableHash {
+    std::size_t operator()(const Table& table) const;
+  };
+
+  /// The first operand that claimed each table, by its index; a few bytes a data set, since a
+  /// batch may hold a hundred thousand of them.
+  std::unordered_map<Table, std::size_t, TableHash> owners_;
+};
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_BATCH_TABLE_CLAIMS_H_
