@@ -32,6 +32,7 @@ TEST_F(NameQuotingTest, BatchLinesQuoteOperandsAndTablePaths) {
   writeDriveFile("run\n7/abc.ari", set.rawChannelFileText());
   writeDriveFile("run\n7/abc.se", set.companionFileText());
   writeDriveFile("run\n7/nose.ari", set.rawChannelFileText());
+  writeDriveFile("run\n7/nose.se", "");  // empty: its read fails
   writeDriveFile("a\x7f.ari", set.rawChannelFileText());
   writeDriveFile("a\x7f.se", set.companionFileText());
 
