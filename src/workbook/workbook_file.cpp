@@ -1,9 +1,11 @@
 #include "workbook/workbook_file.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "workbook/quiet_library_messages.h"
 #include "workbook/workbook_failure.h"
 #include "workbook/xlsx_writer_library.h"
 
@@ -18,15 +20,32 @@ constexpr lxw_col_t kLabelColumn = 5;
 constexpr lxw_row_t kChartRow = 1;
 constexpr lxw_col_t kChartColumn = 8;
 
+/// Whether libxlsxwriter's `error` comes of a failed call to the system, whose errno then
+/// tells why (a full disk, a file-size limit, ...).
+bool isSystemFailure(lxw_error error) {
+  switch (error) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 /// A workbook handle that is closed, and so freed, on every path.
 class Workbook {
  public:
   Workbook(const XlsxWriterLibrary& x, const std::string& hostPath) : x_(x) {
     lxw_workbook_options options = {};
     options.constant_memory = 0;
-    // Without a directory of its own, libxlsxwriter keeps each part of the file in a tmpfile(3),
-    // which has no name: a process ended meanwhile leaves nothing behind. (In a directory it
-    // names each part until it has opened it.)
+    // Without a directory of its own, libxlsxwriter keeps each part of the file in a working file
+    // of its own in $TMPDIR (or /tmp): a named file that it removes as soon as it has opened it,
+    // so that a process ended meanwhile leaves nothing behind but in that moment.
     options.tmpdir = nullptr;
     options.use_zip64 = 0;
     handle_ = x_.workbookNewOpt(hostPath.c_str(), &options);
@@ -139,6 +158,9 @@ void writeWorkbookFile(const WorkbookContents& contents, const std::string& host
   const XlsxWriterLibrary* library = xlsxWriterLibrary(reason);
   if (library == nullptr) raiseWorkbookFailure(dosName, 0, reason);
   const XlsxWriterLibrary& x = *library;
+  // The library's own messages would stand beside the one line that says which workbook and
+  // why; they stay off the terminal until the workbook is freed, on every path.
+  QuietLibraryMessages quiet;
   Workbook workbook(x, hostPath);
   if (workbook.get() == nullptr) raiseWorkbookFailure(dosName, 0, "no workbook could be started");
   lxw_worksheet* table = x.workbookAddWorksheet(workbook.get(), kTableSheet);
@@ -153,9 +175,13 @@ void writeWorkbookFile(const WorkbookContents& contents, const std::string& host
   addSeriesChart(x, workbook.get(), series);
   // The workbook opens on the sheet that shows the data set at a glance.
   x.worksheetActivate(series);
-  if (lxw_error error = workbook.close(); error != LXW_NO_ERROR) {
-    raiseWorkbookFailure(dosName, 0, x.strerror(error));
+  errno = 0;
+  const lxw_error error = workbook.close();
+  const int systemError = errno;
+  if (error != LXW_NO_ERROR && isSystemFailure(error) && systemError != 0) {
+    raiseWorkbookFailure(dosName, static_cast<uint32_t>(systemError));
   }
+  if (error != LXW_NO_ERROR) raiseWorkbookFailure(dosName, 0, x.strerror(error));
 }
 
 }  // namespace ari2xls

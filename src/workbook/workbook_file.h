@@ -9,9 +9,9 @@
 namespace ari2xls {
 
 /// Writes `contents` as an Office Open XML workbook to the host file `hostPath`: sheet `table`,
-/// then sheet `series` with its line chart, opened on the series. libxlsxwriter keeps the parts
-/// of the file in tmpfile(3)s meanwhile. Raises DataSetOutputFailure naming `dosName` when it
-/// cannot be written.
+/// then sheet `series` with its line chart, opened on the series. libxlsxwriter keeps each part
+/// of the file in a working file in $TMPDIR meanwhile, removed as soon as it is opened. Raises
+/// DataSetOutputFailure naming `dosName` when it cannot be written.
 void writeWorkbookFile(const WorkbookContents& contents, const std::string& hostPath,
                        std::string_view dosName);
 

@@ -11,12 +11,14 @@ namespace ari2xls {
 
 class HostFileSystem;
 
-/// Writes `<base>ari.xlsx` beside every table file. The workbook is built in a private working
-/// directory, then copied through the file system's replacement, so that it appears whole or not
-/// at all under the host rules of every data file (letter-case lookup, the drive's directory).
+/// Writes `<base>ari.xlsx` beside every table file. The workbook is built in a working file
+/// without a name under the working-file directory (a private directory there where the host
+/// has no such files), then copied through the file system's replacement, so that it appears
+/// whole or not at all under the host rules of every data file (letter-case lookup, the drive's
+/// directory).
 class WorkbookSaver : public TableFileListener {
  public:
-  /// A saver that writes through `files`, with its working directories under `tempRoot`.
+  /// A saver that writes through `files`, with its working files under `tempRoot`.
   WorkbookSaver(HostFileSystem& files, std::string tempRoot)
       : files_(files), tempRoot_(std::move(tempRoot)) {}
 

@@ -2,6 +2,7 @@
 // openpyxl for the cells and the chart, LibreOffice Calc for the sheets as CSV.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -252,6 +253,90 @@ TEST_F(WorkbookTest, AWorkbookThatCannotBeWrittenFailsTheRunButNotTheDialogue) {
                                                        "ghi.se", "ghiari.xls"}))
         << c.what << ": nothing half written is left";
   }
+}
+
+/// A tmpfs of `size` mounted on `directory` for the life of the object, or why it cannot be.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const std::string& directory, const char* size) : directory_(directory) {
+    if (mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
+      unavailable_ = std::string("mkdir: ") + std::strerror(errno);
+    } else if (mount("tmpfs", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                     (std::string("size=") + size + ",mode=1777").c_str()) != 0) {
+      unavailable_ = std::string("no tmpfs can be mounted here: ") + std::strerror(errno);
+    } else {
+      mounted_ = true;
+    }
+  }
+  ~SmallTmpfs() {
+    if (mounted_) umount2(directory_.c_str(), MNT_DETACH);
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+  /// Why the tmpfs is not there, or nothing.
+  const std::optional<std::string>& unavailable() const { return unavailable_; }
+
+ private:
+  std::string directory_;
+  bool mounted_ = false;
+  std::optional<std::string> unavailable_;
+};
+
+TEST_F(WorkbookTest, AWorkbookThatRunsOutOfRoomIsOneLineWithTheSystemsReason) {
+  writeDataSet("abc", set_);
+  // The working files of a workbook take some 16 KiB at a time, the table file 2,055 bytes.
+  const std::string fullTmp = driveRoot() + "/../full-tmp";
+  const std::string limitedTmp = driveRoot() + "/../tmp";
+  ASSERT_EQ(mkdir(limitedTmp.c_str(), 0700), 0);
+  SmallTmpfs full(fullTmp, "8k");
+  const struct {
+    const char* what;
+    std::optional<std::string> unavailable;
+    std::string tmp;
+    std::vector<std::string> limits;
+    std::string reason;
+  } kCases[] = {
+      {"a full $TMPDIR", full.unavailable(), fullTmp, {}, "No space left on device"},
+      {"a file-size limit below a working file",
+       std::nullopt,
+       limitedTmp,
+       {"--fsize=8192"},
+       "File too large"},
+  };
+  std::string skipped;
+  for (const auto& c : kCases) {
+    if (c.unavailable) {
+      skipped += std::string(c.what) + ": " + *c.unavailable + "; ";
+      continue;
+    }
+    const std::string& tmp = c.tmp;
+    const RunOptions dialogue = {
+        .args = {"--workbook"}, .limits = c.limits, .extraEnvironment = {"TMPDIR=" + tmp}};
+    RunResult result = run("abc\n0\n", dialogue);
+    // One box, the system's reason in it, and nothing of the library's own.
+    EXPECT_EQ(result.out, bannerLines() + cycleLines("abc", {1, 22, 2, 3})) << c.what;
+    EXPECT_EQ(result.err, failureBox("abc", c.reason) + endOfRunQuestion(1)) << c.what;
+    EXPECT_EQ(describeEnd(result), "exit 1") << c.what;
+
+    RunOptions batch = dialogue;
+    batch.args.push_back(mapPath("abc.ari"));
+    result = run("", batch);
+    EXPECT_EQ(result.out, "") << c.what;
+    EXPECT_EQ(result.err, "ari2xls: " + mapPath("abc.ari") +
+                              ": the workbook d:\\data\\map\\abcari.xlsx cannot be written: " +
+                              c.reason + "\nari2xls: 0 data sets converted, 1 failed, 0 skipped\n")
+        << c.what;
+    EXPECT_EQ(describeEnd(result), "exit 1") << c.what;
+
+    EXPECT_EQ(readMapFile("abcari.xls"), set_.expectedTableFile()) << c.what;
+    EXPECT_EQ(mapDirNames(), (std::vector<std::string>{"abc.ari", "abc.se", "abcari.xls"}))
+        << c.what << ": no workbook, whole or cut";
+    for (const auto& entry : std::filesystem::directory_iterator(tmp)) {
+      ADD_FAILURE() << c.what << ": working file " << entry.path().filename() << " left";
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST_F(WorkbookTest, InABatchAWorkbookThatCannotBeWrittenFailsItsDataSetOnly) {
