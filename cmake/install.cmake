@@ -83,6 +83,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/window_install.cmake)
 # `cpack --config CPackSourceConfig.cmake` packs the sources without build trees or VCS data.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ari2xls-${PROJECT_VERSION})
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/\\\\.cache/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/" "/\\.cache/")
 
+# The values reach the CPack configuration files as they are written here: the descriptions'
+# d:\data\map\ would otherwise be read back there as escape sequences.
+set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)
