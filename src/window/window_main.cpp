@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMetaObject>
+#include <QtGlobal>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "recordio/unit_table.h"
 #include "window/close_signals.h"
 #include "window/data_folder_setting.h"
+#include "window/display_check.h"
 #include "window/frame_window.h"
 #include "window/window_console.h"
 #include "window/window_file_system.h"
@@ -60,8 +62,8 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status:\n"
     "  0        the run ended normally\n"
-    "  1        the run ended with an error or a workbook could not be written, or the\n"
-    "           window was closed while the run was going\n"
+    "  1        the run ended with an error or a workbook could not be written, the\n"
+    "           window was closed while the run was going, or no display could be opened\n"
     "  2        bad command line\n"
     "  128+N    ended by signal N (SIGHUP, SIGINT, SIGTERM) while the run was going;\n"
     "           after the end of the run, a signal ends it with the run's status\n";
@@ -87,13 +89,24 @@ int printAndExit(std::string_view text) {
   std::_Exit(2);
 }
 
-// Without a display to show it on, the window cannot open: say so instead of aborting.
-bool hasDisplay() {
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
+// The platforms handed to Qt, and Qt's own message handler, while the platform starts.
+std::string platformsTried;
+QtMessageHandler qtMessages = nullptr;
+
+// Qt's message handler while the platform starts. The check before it cannot see every failure
+// (a server that refuses the client, a platform that is not installed), and Qt ends those with
+// a fatal message and an abort: end with status 1 and say so instead.
+void platformStartMessage(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+  if (type != QtFatalMsg) {
+    if (qtMessages != nullptr) qtMessages(type, context, message);
+    return;
   }
-  return false;
+  QString firstLine = message.section(QLatin1Char('\n'), 0, 0);
+  ari2xls::writeAll(2, "ari2xls-window: cannot open the display on the platform " +
+                           ari2xls::shownInMessage(platformsTried) + ": " +
+                           ari2xls::shownInMessage(firstLine.toLocal8Bit().toStdString()) + "\n");
+  ::_exit(1);
 }
 
 [[noreturn]] void endProcess(int status, int signal) {
@@ -133,15 +146,23 @@ int main(int argc, char** argv) try {
   if (line.verbose) badCommandLine("--verbose belongs to ari2xls FILE.ari...");
   ari2xls::DriveMap drives = std::move(line.drives);
   drives.addFromEnvironment();
-  if (!hasDisplay()) {
-    ari2xls::writeAll(2, "ari2xls-window: no display to open the window on (DISPLAY is not set)\n");
+  // Without a display to show it on, the window cannot open: say so instead of aborting in Qt.
+  ari2xls::DisplayChoice display =
+      ari2xls::chooseDisplay([](const char* name) { return std::getenv(name); });
+  if (display.platforms.empty()) {
+    ari2xls::writeAll(2, "ari2xls-window: " + display.problem + "\n");
     return 1;
   }
+  // Only the platforms whose display answered: Qt tries no other.
+  ::setenv("QT_QPA_PLATFORM", display.platforms.c_str(), 1);
+  platformsTried = display.platforms;
 
   // Qt gets no arguments of ours; its own settings come from the environment.
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
+  qtMessages = qInstallMessageHandler(platformStartMessage);
   QApplication application(qtArgc, qtArgv);
+  qInstallMessageHandler(qtMessages);
   // The desktop entry and its icon, so that a desktop shows the window as the menu's entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("ari2xls-window"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ari2xls-window")));

@@ -1,8 +1,11 @@
 // The built ari2xls-window as a process: its command line, its exit statuses, the closing
 // signals; and the terminal converter free of the window's libraries.
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +14,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "window/window_console.h"
@@ -53,6 +58,60 @@ bool runsProgramThread(qint64 pid) {
   return false;
 }
 
+// A display number no X server listens on here, :99 unless a server (xvfb-run's) has taken it:
+// neither the socket file nor the abstract socket of the number is in use.
+int freeDisplayNumber() {
+  QFile sockets(QStringLiteral("/proc/net/unix"));
+  QByteArray table = sockets.open(QIODevice::ReadOnly) ? sockets.readAll() : QByteArray();
+  for (int number = 99;; ++number) {
+    QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
+    if (!table.contains(path + '\n') && !QFile::exists(QString::fromLatin1(path))) return number;
+  }
+}
+
+// A TCP listener on 127.0.0.1 at an X server's port that takes each connection and closes it at
+// once, as a server does that refuses the client; stops with the object.
+class RefusingXServer {
+ public:
+  RefusingXServer() {
+    for (displayNumber_ = 50; displayNumber_ < 200; ++displayNumber_) {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(static_cast<uint16_t>(6000 + displayNumber_));
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+          ::listen(fd, 8) == 0) {
+        listener_ = fd;
+        break;
+      }
+      ::close(fd);
+    }
+    accepter_ = std::thread([this] {
+      pollfd watched{listener_, POLLIN, 0};
+      while (!stop_.load()) {
+        if (::poll(&watched, 1, 50) > 0) {
+          int client = ::accept(listener_, nullptr, nullptr);
+          if (client >= 0) ::close(client);
+        }
+      }
+    });
+  }
+  ~RefusingXServer() {
+    stop_.store(true);
+    accepter_.join();
+    ::close(listener_);
+  }
+  /// DISPLAY naming the server.
+  QString display() const { return QStringLiteral("127.0.0.1:%1").arg(displayNumber_); }
+
+ private:
+  int displayNumber_ = 0;
+  int listener_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread accepter_;
+};
+
 }  // namespace
 
 class WindowProcessTest : public QObject {
@@ -63,6 +122,8 @@ class WindowProcessTest : public QObject {
   void commandLine();
   void operandWithALineEndStaysOnOneLine();
   void withoutDisplayExitsWithMessage();
+  void unopenableDisplayExitsWithMessage_data();
+  void unopenableDisplayExitsWithMessage();
   void closingSignalWhileRunningEndsByIt_data();
   void closingSignalWhileRunningEndsByIt();
   void terminalConverterLinksNoWindowLibrary();
@@ -130,6 +191,75 @@ void WindowProcessTest::withoutDisplayExitsWithMessage() {
   QCOMPARE(process.exitStatus(), QProcess::NormalExit);
   QCOMPARE(process.exitCode(), 1);
   QVERIFY(process.readAllStandardError().contains("no display"));
+}
+
+// The variables set over the tests' environment; an empty value removes the variable.
+using EnvironmentChange = QList<std::pair<QString, QString>>;
+Q_DECLARE_METATYPE(EnvironmentChange)
+
+void WindowProcessTest::unopenableDisplayExitsWithMessage_data() {
+  QTest::addColumn<EnvironmentChange>("change");
+  // The whole of stderr; or, after a '*', its last line's start (Qt's own lines come before it).
+  QTest::addColumn<QString>("error");
+  const QString cannot = QStringLiteral("ari2xls-window: cannot open the display: ");
+  const EnvironmentChange noPlatform{{QStringLiteral("QT_QPA_PLATFORM"), QString()}};
+  const QString x = QString::number(freeDisplayNumber());
+  QTest::newRow("no X server at the display")
+      << (noPlatform + EnvironmentChange{{QStringLiteral("DISPLAY"), QLatin1Char(':') + x}})
+      << cannot + QStringLiteral(
+                      "DISPLAY=:%1: no X server at /tmp/.X11-unix/X%1 (No such file or "
+                      "directory)\n")
+                      .arg(x);
+  QTest::newRow("display name of bad form")
+      << (noPlatform + EnvironmentChange{{QStringLiteral("DISPLAY"), QStringLiteral("bogus")}})
+      << cannot + QStringLiteral("DISPLAY=bogus is not of the form [HOST]:NUMBER[.SCREEN]\n");
+  QTest::newRow("a Wayland display alone, no compositor")
+      << (noPlatform +
+          EnvironmentChange{{QStringLiteral("DISPLAY"), QString()},
+                            {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0")}})
+      << cannot + QStringLiteral(
+                      "WAYLAND_DISPLAY=wayland-0: no Wayland compositor at "
+                      "{runtime}/wayland-0 (No such file or directory)\n");
+  QTest::newRow("no such platform")
+      << EnvironmentChange{{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("nosuch")}}
+      << QStringLiteral("*ari2xls-window: cannot open the display on the platform nosuch: ");
+  QTest::newRow("an X server that refuses the connection")
+      << (noPlatform + EnvironmentChange{{QStringLiteral("DISPLAY"), QStringLiteral("{refusing}")}})
+      << QStringLiteral("*ari2xls-window: cannot open the display on the platform xcb: ");
+}
+
+void WindowProcessTest::unopenableDisplayExitsWithMessage() {
+  QFETCH(EnvironmentChange, change);
+  QFETCH(QString, error);
+  QTemporaryDir dir;
+  RefusingXServer refusing;
+  QProcessEnvironment environment = windowEnvironment(dir.path());
+  environment.remove(QStringLiteral("XAUTHORITY"));
+  for (const auto& [name, value] : change) {
+    if (value.isEmpty()) {
+      environment.remove(name);
+    } else {
+      environment.insert(name,
+                         QString(value).replace(QStringLiteral("{refusing}"), refusing.display()));
+    }
+  }
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(ARI2XLS_WINDOW_BINARY), {});
+  QVERIFY(process.waitForFinished(10000));
+  QString err = QString::fromLocal8Bit(process.readAllStandardError());
+  // Ended by its own exit, not by Qt's abort.
+  QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(process.exitCode(), 1);
+  QVERIFY(process.readAllStandardOutput().isEmpty());
+  error.replace(QStringLiteral("{runtime}"), dir.path());
+  if (error.startsWith(QLatin1Char('*'))) {
+    QVERIFY2(err.endsWith(QLatin1Char('\n')), qPrintable(err));
+    QString lastLine = err.chopped(1).section(QLatin1Char('\n'), -1);
+    QVERIFY2(lastLine.startsWith(error.mid(1)), qPrintable(err));
+  } else {
+    QCOMPARE(err, error);
+  }
 }
 
 void WindowProcessTest::closingSignalWhileRunningEndsByIt_data() {

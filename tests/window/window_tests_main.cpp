@@ -5,6 +5,7 @@
 
 int runWindowConsoleTests(int argc, char** argv);
 int runWindowProcessTests(int argc, char** argv);
+int runDisplayCheckTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
   QStandardPaths::setTestModeEnabled(true);
   int failures = runWindowConsoleTests(argc, argv);
   failures += runWindowProcessTests(argc, argv);
+  failures += runDisplayCheckTests(argc, argv);
   return failures == 0 ? 0 : 1;
 }
