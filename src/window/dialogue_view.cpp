@@ -41,6 +41,8 @@ DialogueView::DialogueView(const QFont& font, QWidget* parent) : QPlainTextEdit(
   setUndoRedoEnabled(false);
   setAcceptDrops(false);
   setTabChangesFocus(false);
+  // The finished lines and the input line below them; the document drops the oldest lines.
+  setMaximumBlockCount(kKeptLines + 1);
 }
 
 int DialogueView::inputStart() const { return document()->lastBlock().position(); }

@@ -12,11 +12,16 @@ class QMimeData;
 namespace ari2xls {
 
 /// The text of Graphic1: the output lines one below the other and, on the line after the last,
-/// what the user types. Enter sends the typed line; the lines above it cannot be edited.
+/// what the user types. Enter sends the typed line; the lines above it cannot be edited. Only the
+/// last kKeptLines finished lines are kept.
 class DialogueView : public QPlainTextEdit {
   Q_OBJECT
 
  public:
+  /// The finished lines kept: above them the oldest go, so that a long session's memory stays
+  /// flat.
+  static constexpr int kKeptLines = 10000;
+
   /// An empty dialogue in the fixed-width font `font`.
   DialogueView(const QFont& font, QWidget* parent = nullptr);
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -141,6 +143,7 @@ class WindowConsoleTest : public QObject {
   void typedLineReachesTheProgramAsCodePage932();
   void dataFolderChosenAppliesFromTheNextDataSetAndIsRemembered();
   void typingNeverChangesLinesAlreadySent();
+  void longSessionKeepsTheLastTenThousandLines();
   void fileSystemPassesReplacementsOn();
 };
 
@@ -507,6 +510,43 @@ void WindowConsoleTest::typingNeverChangesLinesAlreadySent() {
   QTest::keyClick(&view, Qt::Key_Enter);
   QCOMPARE(sent.last(), QStringLiteral("3"));
   QCOMPARE(view.lines().size(), 5);
+}
+
+void WindowConsoleTest::longSessionKeepsTheLastTenThousandLines() {
+  // 1,500 data sets typed ahead in one paste: some 10,500 output lines after the 3,001 typed.
+  QString typed = QStringLiteral("abc\n1\n").repeated(1499) + QStringLiteral("abc\n0\n");
+  TerminalRun terminal = runTerminalConverter(typed.toUtf8());
+  QVERIFY(terminal.lines.size() > 10000);
+  WindowSession session;
+  session.start();
+  QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
+  QGuiApplication::clipboard()->setText(typed);
+  QTest::keyClick(session.dialogue(), Qt::Key_V, Qt::ControlModifier);
+  // Typed on the input line while the top of Graphic1 goes: it stays as typed.
+  QTest::keyClicks(session.dialogue(), QStringLiteral("xyz"));
+  // Out of sight the window paints nothing: Graphic1's lines are kept all the same.
+  session.window().hide();
+  // The window's own event loop, as the application runs it, until the end-of-run question:
+  // QTRY's waits let queued calls through only between their sleeps.
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+    if (shownBox() != nullptr) loop.quit();
+  });
+  poll.start(20);
+  QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+  loop.exec();
+  QVERIFY(shownBox() != nullptr);
+  QCOMPARE(shownBox()->text(), questionText(0));
+
+  // The oldest lines (the initial ones and the typed ones, all above the output) are gone; the
+  // last 10,000 are the terminal's last 10,000.
+  QStringList lines = session.dialogue()->lines();
+  QCOMPARE(lines.size(), 10000);
+  QCOMPARE(lines, terminal.lines.mid(terminal.lines.size() - 10000));
+  QCOMPARE(session.dialogue()->typedText(), QStringLiteral("xyz"));
+  QCOMPARE(session.mapFile(QStringLiteral("abcari.xls")), sampleTable());
+  answer(QMessageBox::No);
 }
 
 void WindowConsoleTest::fileSystemPassesReplacementsOn() {
