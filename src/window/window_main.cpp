@@ -99,7 +99,11 @@ QtMessageHandler qtMessages = nullptr;
 void platformStartMessage(QtMsgType type, const QMessageLogContext& context,
                           const QString& message) {
   if (type != QtFatalMsg) {
-    if (qtMessages != nullptr) qtMessages(type, context, message);
+    if (qtMessages != nullptr) {
+      qtMessages(type, context, message);
+    } else {
+      ari2xls::writeAll(2, message.toLocal8Bit().toStdString() + "\n");
+    }
     return;
   }
   QString firstLine = message.section(QLatin1Char('\n'), 0, 0);
