@@ -7,19 +7,17 @@
 #include <new>
 #include <optional>
 
+#include "batch/batch_report.h"
 #include "batch/data_set_operand.h"
-#include "batch/progress_bar.h"
 #include "charset/charset_converter.h"
 #include "console/host_console.h"
 #include "console/quoted_name.h"
-#include "console/write_all.h"
 #include "driver/table_file_listener.h"
 #include "hostfs/host_file_system.h"
 #include "recordio/diagnostic_catalog.h"
-#include "recordio/division_check.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/fixed_text.h"
-#include "recordio/float_environment.h"
+#include "recordio/program_thread.h"
 #include "recordio/unit_table.h"
 
 namespace ari2xls {
@@ -51,26 +49,18 @@ std::string withSystemError(std::string line, uint32_t systemError) {
 
 }  // namespace
 
-BatchConversion::BatchConversion(UnitTable& units, CharsetConverter& charset, BatchOptions options,
-                                 int outFd, int errorFd)
+BatchConversion::BatchConversion(UnitTable& units, CharsetConverter& charset, BatchReport& report,
+                                 BatchOptions options)
     : units_(units),
       files_(units.files()),
       charset_(charset),
+      report_(report),
       options_(options),
-      outFd_(outFd),
-      errorFd_(errorFd),
-      conversion_(units, ConsoleLines::kHidden, options.listener, MissingCompanion::kRefused),
-      progress_(errorFd) {}
+      conversion_(units, ConsoleLines::kHidden, options.listener, MissingCompanion::kRefused) {}
 
 int BatchConversion::convertAll(const std::vector<std::string>& operands) {
-  try {
-    checkDivisionFlaw();
-  } catch (const FatalIoError& error) {
-    reportLine(diagnosticOf(error));
-    return 1;
-  }
   std::size_t converted = 0, failed = 0, skipped = 0, notDataSets = 0;
-  progress_.start(operands.size());
+  report_.progressStarted(operands.size());
   for (std::size_t i = 0; i < operands.size(); ++i) {
     Outcome outcome;
     try {
@@ -99,9 +89,9 @@ int BatchConversion::convertAll(const std::vector<std::string>& operands) {
         ++notDataSets;
         break;
     }
-    progress_.update(i + 1);
+    report_.progressMade(i + 1);
   }
-  progress_.erase();
+  report_.progressEnded();
 
   reportLine(groupedCount(converted) + (converted == 1 ? " data set" : " data sets") +
              " converted, " + groupedCount(failed) + " failed, " + groupedCount(skipped) +
@@ -165,6 +155,10 @@ BatchConversion::Outcome BatchConversion::convertOperand(const std::vector<std::
   if (options_.verbose)
     writeOut(quotedName(files_.hostPath(fullName(state_.names.tableFileName.view()))));
   return Outcome::kConverted;
+}
+
+void BatchConversion::reportFatalError(const FatalIoError& error) {
+  reportLine(diagnosticOf(error));
 }
 
 bool BatchConversion::upToDate(const DataSetNames& names) {
@@ -235,25 +229,23 @@ void BatchConversion::closeUnitsAfterFailure() {
 }
 
 void BatchConversion::reportLine(std::string_view line) {
-  progress_.erase();
-  std::string bytes(kProgramPrefix);
-  bytes.append(line);
-  bytes.push_back('\n');
+  std::string text(kProgramPrefix);
+  text.append(line);
   // With stderr gone there is nowhere left to tell; the status still says it.
-  writeAll(errorFd_, bytes);
+  report_.errorLine(text);
 }
 
 void BatchConversion::writeOut(std::string_view line) {
   if (outError_ != 0) return;
-  std::string bytes(line);
-  bytes.push_back('\n');
-  outError_ = writeAll(outFd_, bytes);
+  outError_ = report_.outputLine(line);
 }
 
 void runBatch(HostConsole& console, BatchConversion& batch,
               const std::vector<std::string>& operands) {
-  setFloatEnvironment();
-  int status = batch.convertAll(operands);
+  // A batch that cannot begin, or runs out of memory between its data sets, has failed.
+  int status = 1;
+  runProgramThread([&] { status = batch.convertAll(operands); },
+                   [&](const FatalIoError& error) { batch.reportFatalError(error); });
   console.markRunEnded(status);
   console.closeConsole();
   // The console ends the process; one that came back would break that contract.

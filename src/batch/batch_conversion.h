@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/progress_bar.h"
 #include "batch/table_claims.h"
 #include "driver/data_set_conversion.h"
 
 namespace ari2xls {
 
+class BatchReport;
 class CharsetConverter;
+struct FatalIoError;
 class HostConsole;
 class HostFileSystem;
 class TableFileListener;
@@ -35,22 +36,24 @@ struct BatchOptions {
 /// are closed, and the next one starts from a clean state; a summary line ends the batch.
 class BatchConversion {
  public:
-  /// A batch over `units`, whose file system maps the data directory per data set; texts of the
-  /// program are shown through `charset`. Reports go to `outFd` and `errorFd`.
-  BatchConversion(UnitTable& units, CharsetConverter& charset, BatchOptions options, int outFd = 1,
-                  int errorFd = 2);
-
-  /// Checks the processor's division, then converts every operand in turn; the exit status: 0 when
-  /// every data set converted or was up to date, 1 when one failed or an operand names no data set.
-  int convertAll(const std::vector<std::string>& operands);
-  /// Erases the progress bar for good, from any thread: the console is closing.
-  void stopProgress() { progress_.stop(); }
-
- private:
   /// What became of one operand.
   enum class Outcome { kConverted, kFailed, kUpToDate, kNotADataSet };
 
+  /// A batch over `units`, whose file system maps the data directory per data set; texts of the
+  /// program are shown through `charset`. Its lines and its progress go to `report`.
+  BatchConversion(UnitTable& units, CharsetConverter& charset, BatchReport& report,
+                  BatchOptions options);
+
+  /// Converts every operand in turn and ends with the summary line; the exit status: 0 when
+  /// every data set converted or was up to date, 1 when one failed or an operand names no data set.
+  int convertAll(const std::vector<std::string>& operands);
+  /// Converts the operand `index` of `operands` (the ones before it hold the tables it may not
+  /// take), reporting a failure in one line; memory running out is left to the caller.
   Outcome convertOperand(const std::vector<std::string>& operands, std::size_t index);
+  /// Reports a failure that ends the whole batch, such as the processor's division check.
+  void reportFatalError(const FatalIoError& error);
+
+ private:
   /// Whether the data set's companion file, and only it, is missing: then reported for the
   /// operand shown as `shownOperand`.
   bool reportMissingCompanion(const std::string& shownOperand);
@@ -64,7 +67,7 @@ class BatchConversion {
   std::string fullName(std::string_view paddedName);
   /// Closes every unit a failed data set left connected.
   void closeUnitsAfterFailure();
-  /// One line on stderr, with the program's name before it; the bar makes room for it.
+  /// One line on stderr, with the program's name before it.
   void reportLine(std::string_view line);
   /// One line on stdout.
   void writeOut(std::string_view line);
@@ -72,18 +75,16 @@ class BatchConversion {
   UnitTable& units_;
   HostFileSystem& files_;
   CharsetConverter& charset_;
+  BatchReport& report_;
   BatchOptions options_;
-  int outFd_;
-  int errorFd_;
   DataSetConversion conversion_;
   DriverState state_;
-  ProgressBar progress_;
   TableClaims claims_;
   uint32_t outError_ = 0;
 };
 
-/// The program's thread of a batch: the floating-point environment, then the batch; ends the
-/// process through `console` with the batch's status. Never returns.
+/// The program's thread of a batch: its opening (recordio/program_thread.h), then the batch; ends
+/// the process through `console` with the batch's status. Never returns.
 [[noreturn]] void runBatch(HostConsole& console, BatchConversion& batch,
                            const std::vector<std::string>& operands);
 

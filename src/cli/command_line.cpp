@@ -30,7 +30,7 @@ constexpr std::array<OptionEntry, 7> kOptions = {{
     {OptionId::kDataDir, "data-dir", 0, true},
 }};
 
-constexpr std::string_view kHelp =
+constexpr std::string_view kTerminalHelp =
     "Usage: ari2xls [--drive LETTER=DIR]... [--data-dir DIR] [--workbook]\n"
     "       ari2xls [OPTION]... FILE.ari...\n"
     "       ari2xls -h | --help | -V | --version\n"
@@ -73,7 +73,35 @@ constexpr std::string_view kHelp =
     "  128+N    ended by signal N (SIGHUP, SIGINT, SIGTERM) while the run was going;\n"
     "           after the end of the run, a signal ends it with the run's status\n";
 
-constexpr std::string_view kVersion = "ari2xls " ARI2XLS_VERSION "\n";
+constexpr std::string_view kWindowHelp =
+    "Usage: ari2xls-window [--drive LETTER=DIR]... [--data-dir DIR] [--workbook]\n"
+    "       ari2xls-window -h | --help | -V | --version\n"
+    "\n"
+    "Converts lab measurement data sets to tab-separated tables, in a desktop window. For each\n"
+    "base name typed into Graphic1, reads d:\\data\\map\\<base>.ari and <base>.se and writes\n"
+    "d:\\data\\map\\<base>ari.xls; answer 1 to convert another data set, 0 to end. The Program\n"
+    "menu pauses and resumes the conversion; File > Data folder... chooses the folder that\n"
+    "stands for d:\\data\\map\\ from the next data set on, and remembers it.\n"
+    "\n"
+    "Drives:\n"
+    "  --drive LETTER=DIR map the drive LETTER (either case) to the directory DIR\n"
+    "  --data-dir DIR     make d:\\data\\map\\ the directory DIR itself (before the folder\n"
+    "                     chosen in the window)\n"
+    "  --workbook         also write the workbook <base>ari.xlsx beside each table\n"
+    "  Without --drive, the environment variable ARI2XLS_DRIVE_<LETTER> (the letter\n"
+    "  upper case, e.g. ARI2XLS_DRIVE_D) gives the directory; drive D is the current\n"
+    "  directory by default.\n"
+    "\n"
+    "Exit status:\n"
+    "  0        the run ended normally\n"
+    "  1        the run ended with an error or a workbook could not be written, the\n"
+    "           window was closed while the run was going, or no display could be opened\n"
+    "  2        bad command line\n"
+    "  128+N    ended by signal N (SIGHUP, SIGINT, SIGTERM) while the run was going;\n"
+    "           after the end of the run, a signal ends it with the run's status\n";
+
+constexpr std::string_view kTerminalVersion = "ari2xls " ARI2XLS_VERSION "\n";
+constexpr std::string_view kWindowVersion = "ari2xls-window " ARI2XLS_VERSION "\n";
 
 /// An option or a value as a message shows it: between apostrophes, and on one line whatever it
 /// holds.
@@ -197,14 +225,35 @@ class Parser {
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments, Program program) {
   CommandLine line;
   Parser(arguments, line).parse();
+  if (program == Program::kWindow && line.action == CommandAction::kRun) {
+    // The window holds the dialogue; converting files named on the command line is ari2xls's.
+    // (--new and --verbose without operands are refused by the parser already.)
+    if (!line.operands.empty()) {
+      line.action = CommandAction::kBad;
+      line.problem = "unexpected operand " + quoted(line.operands[0]);
+    }
+  }
   return line;
 }
 
-std::string_view helpText() { return kHelp; }
+std::string_view programName(Program program) {
+  return program == Program::kWindow ? "ari2xls-window" : "ari2xls";
+}
 
-std::string_view versionText() { return kVersion; }
+std::string_view helpText(Program program) {
+  return program == Program::kWindow ? kWindowHelp : kTerminalHelp;
+}
+
+std::string_view versionText(Program program) {
+  return program == Program::kWindow ? kWindowVersion : kTerminalVersion;
+}
+
+std::string refusalText(Program program, std::string_view problem) {
+  std::string name(programName(program));
+  return name + ": " + std::string(problem) + "\nTry '" + name + " --help' for more information.\n";
+}
 
 }  // namespace ari2xls

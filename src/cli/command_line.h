@@ -9,6 +9,10 @@
 
 namespace ari2xls {
 
+/// The two executables: their command lines take different options and answer with their own
+/// texts.
+enum class Program { kTerminal, kWindow };
+
 /// What a command line asks the converter to do.
 enum class CommandAction { kRun, kHelp, kVersion, kBad };
 
@@ -32,15 +36,21 @@ struct CommandLine {
 };
 
 /// Takes the arguments after the program's name apart. --help and --version take effect where
-/// they stand: what follows them is not looked at.
-CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
+/// they stand: what follows them is not looked at. The window holds the dialogue only: operands
+/// and the batch's options are bad on its command line.
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments,
+                             Program program = Program::kTerminal);
 
-/// The --help text: both forms of use, the options, the environment and the exit statuses.
-std::string_view helpText();
-/// The --version text.
-std::string_view versionText();
-/// The line after a bad command line's problem.
-inline constexpr std::string_view kTryHelp = "Try 'ari2xls --help' for more information.\n";
+/// The name of `program`'s executable, which its messages start with: "ari2xls".
+std::string_view programName(Program program);
+/// The --help text of `program`: its forms of use, the options, the environment and the exit
+/// statuses.
+std::string_view helpText(Program program = Program::kTerminal);
+/// The --version text of `program`.
+std::string_view versionText(Program program = Program::kTerminal);
+/// What `program` writes on stderr for a bad command line: the problem after the program's
+/// name, then the line that points to --help.
+std::string refusalText(Program program, std::string_view problem);
 
 }  // namespace ari2xls
 

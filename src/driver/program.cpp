@@ -1,29 +1,23 @@
 #include "driver/program.h"
 
-#include <new>
+#include <cstdlib>
 
 #include "driver/conversion_driver.h"
-#include "recordio/division_check.h"
-#include "recordio/fatal_io_error.h"
-#include "recordio/float_environment.h"
+#include "recordio/program_thread.h"
 #include "recordio/run_end.h"
 
 namespace ari2xls {
 
 void runProgram(HostConsole& console, UnitTable& units, TableFileListener* listener) {
-  setFloatEnvironment();
   RunEnd runEnd(console, units);
-  try {
-    checkDivisionFlaw();
-    ConversionDriver driver(units, runEnd, listener);
-    driver.run();
-  } catch (const FatalIoError& error) {
-    runEnd.reportFatalError(error);
-  } catch (const std::bad_alloc&) {
-    FatalIoError error;
-    error.number = kNoMemory;
-    runEnd.reportFatalError(error);
-  }
+  runProgramThread(
+      [&] {
+        ConversionDriver driver(units, runEnd, listener);
+        driver.run();
+      },
+      [&](const FatalIoError& error) { runEnd.reportFatalError(error); });
+  // Both ways out end the run through the console; one that came back would break that contract.
+  std::abort();
 }
 
 }  // namespace ari2xls

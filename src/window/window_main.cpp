@@ -1,5 +1,5 @@
-// ari2xls-window: the converter in a desktop window. The command line, the host adapters, the
-// window console, and the start of the run.
+// ari2xls-window: the converter in a desktop window. The host adapters, the window console and
+// the run, on the start both executables share.
 
 #include <unistd.h>
 
@@ -9,25 +9,19 @@
 #include <QIcon>
 #include <QMetaObject>
 #include <QtGlobal>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <utility>
-#include <vector>
 
-#include "cli/command_line.h"
+#include "cli/console_close.h"
+#include "cli/start_up.h"
 #include "console/die_of_signal.h"
-#include "console/japanese_locale.h"
 #include "console/quoted_name.h"
-#include "console/standard_streams.h"
 #include "console/write_all.h"
 #include "driver/program.h"
 #include "hostfs/drive_map.h"
-#include "hostfs/name_charset.h"
 #include "hostfs/posix_file_system.h"
 #include "recordio/end_of_run_question.h"
 #include "recordio/unit_table.h"
@@ -40,54 +34,6 @@
 #include "workbook/workbook_saver.h"
 
 namespace {
-
-constexpr std::string_view kHelp =
-    "Usage: ari2xls-window [--drive LETTER=DIR]... [--data-dir DIR] [--workbook]\n"
-    "       ari2xls-window -h | --help | -V | --version\n"
-    "\n"
-    "Converts lab measurement data sets to tab-separated tables, in a desktop window. For each\n"
-    "base name typed into Graphic1, reads d:\\data\\map\\<base>.ari and <base>.se and writes\n"
-    "d:\\data\\map\\<base>ari.xls; answer 1 to convert another data set, 0 to end. The Program\n"
-    "menu pauses and resumes the conversion; File > Data folder... chooses the folder that\n"
-    "stands for d:\\data\\map\\ from the next data set on, and remembers it.\n"
-    "\n"
-    "Drives:\n"
-    "  --drive LETTER=DIR map the drive LETTER (either case) to the directory DIR\n"
-    "  --data-dir DIR     make d:\\data\\map\\ the directory DIR itself (before the folder\n"
-    "                     chosen in the window)\n"
-    "  --workbook         also write the workbook <base>ari.xlsx beside each table\n"
-    "  Without --drive, the environment variable ARI2XLS_DRIVE_<LETTER> (the letter\n"
-    "  upper case, e.g. ARI2XLS_DRIVE_D) gives the directory; drive D is the current\n"
-    "  directory by default.\n"
-    "\n"
-    "Exit status:\n"
-    "  0        the run ended normally\n"
-    "  1        the run ended with an error or a workbook could not be written, the\n"
-    "           window was closed while the run was going, or no display could be opened\n"
-    "  2        bad command line\n"
-    "  128+N    ended by signal N (SIGHUP, SIGINT, SIGTERM) while the run was going;\n"
-    "           after the end of the run, a signal ends it with the run's status\n";
-
-constexpr std::string_view kVersion = "ari2xls-window " ARI2XLS_VERSION "\n";
-
-constexpr std::string_view kTryHelp = "Try 'ari2xls-window --help' for more information.\n";
-
-/// Prints `text` on stdout for --help or --version: status 0, or 1 with a message on stderr
-/// when stdout cannot take it.
-int printAndExit(std::string_view text) {
-  if (uint32_t error = ari2xls::writeAll(1, text); error != 0) {
-    ari2xls::writeAll(2, std::string("ari2xls-window: write error: ") +
-                             std::strerror(static_cast<int>(error)) + "\n");
-    return 1;
-  }
-  return 0;
-}
-
-[[noreturn]] void badCommandLine(const std::string& problem) {
-  ari2xls::writeAll(2, "ari2xls-window: " + problem + "\n");
-  ari2xls::writeAll(2, kTryHelp);
-  std::_Exit(2);
-}
 
 // The platforms handed to Qt, and Qt's own message handler, while the platform starts.
 std::string platformsTried;
@@ -118,52 +64,43 @@ void platformStartMessage(QtMsgType type, const QMessageLogContext& context,
   ::_exit(status);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) try {
-  // First of all, before anything opens a file: a data file must never take the place of a
-  // closed standard stream.
-  if (!ari2xls::occupyClosedStandardStreams()) {
-    ari2xls::writeAll(2, "ari2xls-window: cannot set up the standard streams\n");
-    return 1;
-  }
-  // Before any thread exists, so that the closing signals reach only their watcher.
-  ari2xls::blockCloseSignals();
-  std::setlocale(LC_ALL, "");
-
-  std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  ari2xls::CommandLine line = ari2xls::parseCommandLine(arguments);
-  switch (line.action) {
-    case ari2xls::CommandAction::kHelp:
-      return printAndExit(kHelp);
-    case ari2xls::CommandAction::kVersion:
-      return printAndExit(kVersion);
-    case ari2xls::CommandAction::kBad:
-      badCommandLine(line.problem);
-    case ari2xls::CommandAction::kRun:
-      break;
-  }
-  // The window holds the dialogue; converting files named on the command line is ari2xls's.
-  if (!line.operands.empty())
-    badCommandLine("unexpected operand " + ari2xls::quotedArgument(line.operands[0]));
-  if (line.onlyNew) badCommandLine("--new belongs to ari2xls FILE.ari...");
-  if (line.verbose) badCommandLine("--verbose belongs to ari2xls FILE.ari...");
-  ari2xls::DriveMap drives = std::move(line.drives);
-  drives.addFromEnvironment();
-  // Without a display to show it on, the window cannot open: say so instead of aborting in Qt.
+/// Hands Qt only the platforms whose display answered, so that it tries no other; false after
+/// saying why when there is no display to show the window on.
+bool chooseQtPlatform() {
   ari2xls::DisplayChoice display =
       ari2xls::chooseDisplay([](const char* name) { return std::getenv(name); });
   if (display.platforms.empty()) {
     ari2xls::writeAll(2, "ari2xls-window: " + display.problem + "\n");
-    return 1;
+    return false;
   }
-  // Only the platforms whose display answered: Qt tries no other.
   ::setenv("QT_QPA_PLATFORM", display.platforms.c_str(), 1);
   platformsTried = display.platforms;
+  return true;
+}
 
+/// What the window console starts with: the texts of the language, and the folder that stands
+/// for d:\data\map\.
+ari2xls::WindowConsoleSetup consoleSetup(const ari2xls::StartUp& start,
+                                         const ari2xls::DriveMap& drives) {
+  const ari2xls::ConsoleTextSet& texts =
+      start.japaneseTexts ? ari2xls::japaneseTextSet() : ari2xls::englishTextSet();
+  ari2xls::WindowConsoleSetup setup;
+  setup.programPath = start.programPath;
+  setup.japaneseTexts = start.japaneseTexts;
+  setup.runningWord = texts.running;
+  setup.pausedWord = texts.paused;
+  setup.finishedWord = texts.finished;
+  setup.dataFolder = drives.dataDirectory().value_or("");
+  return setup;
+}
+
+/// The dialogue in the window, until the window closes and ends the process.
+int runInWindow(ari2xls::StartUp& start, char* programArgument) {
+  // Without a display to show it on, the window cannot open: say so instead of aborting in Qt.
+  if (!chooseQtPlatform()) return 1;
   // Qt gets no arguments of ours; its own settings come from the environment.
   int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
+  char* qtArgv[] = {programArgument, nullptr};
   qtMessages = qInstallMessageHandler(platformStartMessage);
   QApplication application(qtArgc, qtArgv);
   qInstallMessageHandler(qtMessages);
@@ -171,31 +108,21 @@ int main(int argc, char** argv) try {
   QGuiApplication::setDesktopFileName(QStringLiteral("ari2xls-window"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ari2xls-window")));
   // The folder chosen in the window at an earlier start, unless the command line names one.
+  ari2xls::DriveMap drives = std::move(start.line.drives);
   QString remembered = ari2xls::DataFolderSetting::load();
   if (!drives.dataDirectory() && !remembered.isEmpty()) {
     drives.setDataDirectory(QFile::encodeName(remembered).toStdString());
   }
 
-  bool japanese = ari2xls::environmentIsJapanese();
-  const ari2xls::ConsoleTextSet& texts =
-      japanese ? ari2xls::japaneseTextSet() : ari2xls::englishTextSet();
-  ari2xls::WindowConsoleSetup setup;
-  setup.programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-  setup.japaneseTexts = japanese;
-  setup.runningWord = texts.running;
-  setup.pausedWord = texts.paused;
-  setup.finishedWord = texts.finished;
-  setup.dataFolder = drives.dataDirectory().value_or("");
-  ari2xls::WindowConsole console(std::move(setup));
-
-  ari2xls::PosixFileSystem hostFiles(std::move(drives), ari2xls::localeCodeset());
+  ari2xls::WindowConsole console(consoleSetup(start, drives));
+  ari2xls::PosixFileSystem hostFiles(std::move(drives), start.hostCodeset);
   ari2xls::WindowFileSystem files(hostFiles, console.gate());
   ari2xls::UnitTable units(files, console);
   console.setDataFolderHandler(
       [&files](std::string folder) { files.chooseDataDirectory(std::move(folder)); });
   // The workbook is written once its table is; Pause holds it as it holds the table.
   ari2xls::WorkbookSaver workbookSaver(files, ari2xls::temporaryDirectoryRoot());
-  ari2xls::TableFileListener* listener = line.workbook ? &workbookSaver : nullptr;
+  ari2xls::TableFileListener* listener = start.line.workbook ? &workbookSaver : nullptr;
 
   ari2xls::watchCloseSignals([&console](int signal) {
     QMetaObject::invokeMethod(
@@ -204,11 +131,7 @@ int main(int argc, char** argv) try {
   });
   try {
     console.start([&] { ari2xls::runProgram(console, units, listener); },
-                  [&] {
-                    units.closeAllUnits();
-                    workbookSaver.close();
-                  },
-                  endProcess);
+                  ari2xls::ConsoleClose(units, workbookSaver), endProcess);
   } catch (const std::system_error& error) {
     // No thread for the program (a process limit, no memory for its stack): nothing has run.
     ari2xls::writeAll(2, "ari2xls-window: cannot start the program's thread: ");
@@ -219,8 +142,13 @@ int main(int argc, char** argv) try {
   application.exec();
   // The event loop ends only through the window's close, which ends the process.
   endProcess(1, 0);
-} catch (const std::bad_alloc&) {
-  // Before the program's thread runs there is no console to report through.
-  ari2xls::writeAll(2, "ari2xls-window: out of memory\n");
-  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before any thread exists, so that the closing signals reach only their watcher.
+  ari2xls::blockCloseSignals();
+  return ari2xls::startUp(ari2xls::Program::kWindow, argc, argv,
+                          [argv](ari2xls::StartUp& start) { return runInWindow(start, argv[0]); });
 }

@@ -1,0 +1,28 @@
+#include "batch/stream_batch_report.h"
+
+#include <string>
+
+#include "console/write_all.h"
+
+namespace ari2xls {
+namespace {
+
+/// `line` with its line end, as one write.
+std::string withLineEnd(std::string_view line) {
+  std::string bytes(line);
+  bytes.push_back('\n');
+  return bytes;
+}
+
+}  // namespace
+
+uint32_t StreamBatchReport::outputLine(std::string_view line) {
+  return writeAll(outFd_, withLineEnd(line));
+}
+
+void StreamBatchReport::errorLine(std::string_view line) {
+  progress_.erase();
+  writeAll(errorFd_, withLineEnd(line));
+}
+
+}  // namespace ari2xls

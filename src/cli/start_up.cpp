@@ -1,0 +1,71 @@
+#include "cli/start_up.h"
+
+#include <clocale>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "console/japanese_locale.h"
+#include "console/standard_streams.h"
+#include "console/write_all.h"
+#include "hostfs/name_charset.h"
+
+namespace ari2xls {
+namespace {
+
+/// Prints `text` on stdout for --help or --version: status 0, or 1 with a message on stderr
+/// when stdout cannot take it.
+int printText(Program program, std::string_view text) {
+  if (uint32_t error = writeAll(1, text); error != 0) {
+    writeAll(2, std::string(programName(program)) +
+                    ": write error: " + std::strerror(static_cast<int>(error)) + "\n");
+    return 1;
+  }
+  return 0;
+}
+
+/// The line for memory run out, written without allocating.
+std::string_view outOfMemoryLine(Program program) {
+  return program == Program::kWindow ? "ari2xls-window: out of memory\n"
+                                     : "ari2xls: out of memory\n";
+}
+
+}  // namespace
+
+int startUp(Program program, int argc, char** argv, const std::function<int(StartUp&)>& run) try {
+  // First of all, before anything opens a file: a data file must never take the place of a
+  // closed standard stream.
+  if (!occupyClosedStandardStreams()) {
+    writeAll(2, std::string(programName(program)) + ": cannot set up the standard streams\n");
+    return 1;
+  }
+  std::setlocale(LC_ALL, "");
+
+  StartUp start;
+  start.program = program;
+  std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  start.line = parseCommandLine(arguments, program);
+  switch (start.line.action) {
+    case CommandAction::kHelp:
+      return printText(program, helpText(program));
+    case CommandAction::kVersion:
+      return printText(program, versionText(program));
+    case CommandAction::kBad:
+      writeAll(2, refusalText(program, start.line.problem));
+      return 2;
+    case CommandAction::kRun:
+      break;
+  }
+  start.line.drives.addFromEnvironment();
+  start.programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  start.hostCodeset = localeCodeset();
+  start.japaneseTexts = environmentIsJapanese();
+  return run(start);
+} catch (const std::bad_alloc&) {
+  // Before the program's thread runs there is no console to report through.
+  writeAll(2, outOfMemoryLine(program));
+  return 1;
+}
+
+}  // namespace ari2xls
