@@ -14,6 +14,7 @@
 #include "console/program_base_name.h"
 #include "console/quoted_name.h"
 #include "console/system_error_description.h"
+#include "console/unstarted_program_thread.h"
 #include "console/write_all.h"
 #include "console/yes_no_answer.h"
 
@@ -176,11 +177,7 @@ void TerminalConsole::run(std::function<void()> program, std::function<void()> c
       requestClose();
     }).detach();
   } catch (const std::system_error& error) {
-    // No thread for the program (a process limit, no memory for its stack): nothing has run.
-    writeAll(setup_.errorFd, "ari2xls: cannot start the program's thread: ");
-    writeAll(setup_.errorFd, std::strerror(error.code().value()));
-    writeAll(setup_.errorFd, "\n");
-    ::_exit(1);
+    endForUnstartedProgramThread(setup_.errorFd, "ari2xls", error);
   }
   waitForClose();
 }

@@ -10,7 +10,6 @@
 #include <QMetaObject>
 #include <QtGlobal>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -19,6 +18,7 @@
 #include "cli/start_up.h"
 #include "console/die_of_signal.h"
 #include "console/quoted_name.h"
+#include "console/unstarted_program_thread.h"
 #include "console/write_all.h"
 #include "driver/program.h"
 #include "hostfs/drive_map.h"
@@ -133,11 +133,7 @@ int runInWindow(ari2xls::StartUp& start, char* programArgument) {
     console.start([&] { ari2xls::runProgram(console, units, listener); },
                   ari2xls::ConsoleClose(units, workbookSaver), endProcess);
   } catch (const std::system_error& error) {
-    // No thread for the program (a process limit, no memory for its stack): nothing has run.
-    ari2xls::writeAll(2, "ari2xls-window: cannot start the program's thread: ");
-    ari2xls::writeAll(2, std::strerror(error.code().value()));
-    ari2xls::writeAll(2, "\n");
-    ::_exit(1);
+    ari2xls::endForUnstartedProgramThread(2, "ari2xls-window", error);
   }
   application.exec();
   // The event loop ends only through the window's close, which ends the process.
