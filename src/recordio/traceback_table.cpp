@@ -1,13 +1,13 @@
 #include "recordio/traceback_table.h"
 
-#include <cxxabi.h>
-#include <dlfcn.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string_view>
+#include <utility>
+
+#include "recordio/code_symbols.h"
 
 namespace ari2xls {
 namespace {
@@ -31,11 +31,6 @@ constexpr std::array<std::string_view, 3> kRaisingRoutines = {
 // runtime's (linked into the program, so no module tells them apart) and the C library's.
 constexpr std::string_view kProgramEntry = "ari2xls::runProgram(";
 
-std::string_view baseName(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 bool startsWithAny(std::string_view text, const auto& prefixes) {
   for (std::string_view prefix : prefixes) {
     if (text.starts_with(prefix)) return true;
@@ -55,23 +50,11 @@ FrameInfo describe(void* address) {
   info.module = kUnknown;
   info.routine = kUnknown;
   info.address = reinterpret_cast<std::uintptr_t>(address);
-  // A return address may lie just past the end of a routine that ends in a call that does not
-  // return; one byte back is inside the call itself.
-  Dl_info dl{};
-  if (dladdr(static_cast<char*>(address) - 1, &dl) == 0) return info;
-  if (dl.dli_fname != nullptr && dl.dli_fname[0] != '\0') info.module = baseName(dl.dli_fname);
-  // Relative to the module, the address fits the column and does not change from run to run.
-  if (dl.dli_fbase != nullptr) info.address -= reinterpret_cast<std::uintptr_t>(dl.dli_fbase);
-  if (dl.dli_sname != nullptr) {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(dl.dli_sname, nullptr, nullptr, &status);
-    if (status == 0 && demangled != nullptr) {
-      info.routine = demangled;
-    } else {
-      info.routine = dl.dli_sname;
-    }
-    std::free(demangled);
-  }
+  std::optional<CodeLocation> location = lookUpCodeAddress(address);
+  if (!location) return info;
+  if (!location->module.empty()) info.module = std::move(location->module);
+  info.address = location->offset;
+  if (location->routine) info.routine = std::move(*location->routine);
   return info;
 }
 
