@@ -8,7 +8,9 @@
 #include "charset/charset_converter.h"
 #include "cli/console_close.h"
 #include "cli/start_up.h"
-#include "console/terminal_console.h"
+#include "console/posix_output_stream.h"
+#include "console/posix_terminal_console.h"
+#include "console/posix_terminal_facts.h"
 #include "driver/program.h"
 #include "hostfs/posix_file_system.h"
 #include "recordio/unit_table.h"
@@ -40,7 +42,10 @@ int runOnTerminal(ari2xls::StartUp& start) {
   // only: a batch waits its turn for a short while, where the dialogue reports the conflict.
   files.setSharingWait(kBatchSharingWait);
   ari2xls::CharsetConverter charset(start.hostCodeset);
-  ari2xls::StreamBatchReport report;
+  ari2xls::PosixOutputStream standardOutput(1);
+  ari2xls::PosixOutputStream standardError(2);
+  ari2xls::PosixTerminalFacts errorTerminal(2);
+  ari2xls::StreamBatchReport report(standardOutput, standardError, errorTerminal);
   ari2xls::BatchConversion batch(
       units, charset, report,
       {.onlyNew = line.onlyNew, .verbose = line.verbose, .listener = listener});

@@ -1,15 +1,10 @@
 #include "batch/progress_bar.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
-#include "console/write_all.h"
+#include "console/output_stream.h"
+#include "console/terminal_facts.h"
 
 namespace ari2xls {
 namespace {
@@ -33,44 +28,6 @@ std::string clockText(double seconds) {
     std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
   }
   return text;
-}
-
-std::size_t terminalWidth(int fd) {
-  struct winsize size {};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return kDefaultWidth;
-}
-
-/// Whether writing to the terminal on `fd` can never stop the process: it is in the terminal's
-/// foreground, or the terminal is not its controlling one (only that one stops a background
-/// writer).
-bool inForeground(int fd) {
-  pid_t group = ::tcgetpgrp(fd);
-  return group == -1 ? errno == ENOTTY : group == ::getpgrp();
-}
-
-/// Whether the bar may be erased on `fd`: in the foreground, and in the background where the
-/// terminal lets output of background processes through, so that a line written after it does
-/// not stand behind a stale bar.
-bool mayErase(int fd) {
-  if (inForeground(fd)) return true;
-  struct termios settings {};
-  return ::tcgetattr(fd, &settings) == 0 && (settings.c_lflag & TOSTOP) == 0;
-}
-
-/// Waits until `fd` takes output or `deadline` passes; whether it takes output.
-bool waitUntilWritable(int fd, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    struct pollfd entry {
-      fd, POLLOUT, 0
-    };
-    int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-    if (ready > 0) return (entry.revents & POLLOUT) != 0;
-    if (ready < 0 && errno != EINTR) return false;
-  }
 }
 
 }  // namespace
@@ -98,7 +55,7 @@ void ProgressBar::start(std::size_t total) {
   std::unique_lock<std::mutex> lock(mutex_);
   total_ = total;
   start_ = Clock::now();
-  enabled_ = !stopped_ && total > 1 && ::isatty(fd_) == 1;
+  enabled_ = !stopped_ && total > 1 && terminal_.isTerminal();
   if (enabled_) draw(lock, 0, start_);
 }
 
@@ -114,7 +71,7 @@ void ProgressBar::update(std::size_t done) {
 
 void ProgressBar::erase() {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!visible_ || stopped_ || !mayErase(fd_)) return;
+  if (!visible_ || stopped_ || !mayErase()) return;
   visible_ = false;
   write(lock, std::string(kEraseLine));
 }
@@ -128,12 +85,12 @@ void ProgressBar::stop() {
   // output stopped) keeps the program's thread in its write for as long as it likes; the process
   // ends all the same, with the bar left as it is.
   if (!writeEnded_.wait_until(lock, deadline, [this] { return !writing_; })) return;
-  if (!visible_ || !mayErase(fd_)) return;
+  if (!visible_ || !mayErase()) return;
   visible_ = false;
   // Nothing draws any more: the erase needs no lock, and waits for the terminal no longer than
   // the limit either.
   lock.unlock();
-  if (waitUntilWritable(fd_, deadline)) writeAll(fd_, kEraseLine);
+  if (out_.waitUntilWritable(deadline)) out_.write(kEraseLine);
 }
 
 void ProgressBar::draw(std::unique_lock<std::mutex>& lock, std::size_t done,
@@ -141,11 +98,17 @@ void ProgressBar::draw(std::unique_lock<std::mutex>& lock, std::size_t done,
   // In the background a write to the terminal may stop the process (stty tostop), and a bar
   // drawn there would run over what the foreground shows; it waits for the foreground.
   lastDraw_ = now;
-  inBackground_ = !inForeground(fd_);
+  inBackground_ = !terminal_.inForeground();
   if (inBackground_) return;
   double seconds = std::chrono::duration<double>(now - start_).count();
+  std::size_t width = terminal_.columns();
+  if (width == 0) width = kDefaultWidth;
   visible_ = true;
-  write(lock, "\r" + progressLine(done, total_, seconds, terminalWidth(fd_)) + "\x1b[K");
+  write(lock, "\r" + progressLine(done, total_, seconds, width) + "\x1b[K");
+}
+
+bool ProgressBar::mayErase() {
+  return terminal_.inForeground() || terminal_.passesBackgroundOutput();
 }
 
 void ProgressBar::write(std::unique_lock<std::mutex>& lock, const std::string& bytes) {
@@ -153,7 +116,7 @@ void ProgressBar::write(std::unique_lock<std::mutex>& lock, const std::string& b
   // waiting, and a closing console must still be able to stop the bar meanwhile.
   writing_ = true;
   lock.unlock();
-  uint32_t error = writeAll(fd_, bytes);
+  uint32_t error = out_.write(bytes);
   lock.lock();
   writing_ = false;
   writeEnded_.notify_all();

@@ -9,12 +9,15 @@
 
 namespace ari2xls {
 
+class OutputStream;
+class TerminalFacts;
+
 /// The bar's line for `done` of `total` data sets after `seconds`, at most `width` columns:
 /// "[#####.....]  12/40  6.0/s  0:04 left".
 std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t width);
 
 /// A one-line progress bar kept up to date on a terminal and erased at the end. It is shown only
-/// where its descriptor is a terminal and there is more than one data set, so nothing of it
+/// where its stream is a terminal and there is more than one data set, so nothing of it
 /// reaches a pipe or a file, and only while the process is in the terminal's foreground, so that
 /// it never stops a background process. The program's thread draws it; a console that closes may
 /// erase it for good from another thread. Their uses of the bar's state are serialised, but no
@@ -22,8 +25,8 @@ std::string progressLine(std::size_t done, std::size_t total, double seconds, st
 /// a closing console waiting.
 class ProgressBar {
  public:
-  /// A bar on `fd`, not shown until start().
-  explicit ProgressBar(int fd) : fd_(fd) {}
+  /// A bar on `out`, whose terminal `terminal` describes; not shown until start().
+  ProgressBar(OutputStream& out, TerminalFacts& terminal) : out_(out), terminal_(terminal) {}
 
   /// Starts the bar for `total` data sets; shows 0 of `total` at once where it is shown at all.
   void start(std::size_t total);
@@ -40,11 +43,16 @@ class ProgressBar {
 
   /// Draws the bar, where the process is in the terminal's foreground; `lock` holds the mutex.
   void draw(std::unique_lock<std::mutex>& lock, std::size_t done, Clock::time_point now);
+  /// Whether the bar may be erased: in the foreground, and in the background where the terminal
+  /// lets output of background processes through, so that a line written after it does not
+  /// stand behind a stale bar.
+  bool mayErase();
   /// Writes `bytes` to the terminal with the mutex released meanwhile; `lock` holds it before and
   /// after.
   void write(std::unique_lock<std::mutex>& lock, const std::string& bytes);
 
-  int fd_;
+  OutputStream& out_;
+  TerminalFacts& terminal_;
   std::mutex mutex_;
   /// Signalled when the program's thread has finished a write.
   std::condition_variable writeEnded_;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/write_all.h"
+#include "console/output_stream.h"
 
 namespace ari2xls {
 namespace {
@@ -17,12 +17,12 @@ std::string withLineEnd(std::string_view line) {
 }  // namespace
 
 uint32_t StreamBatchReport::outputLine(std::string_view line) {
-  return writeAll(outFd_, withLineEnd(line));
+  return out_.write(withLineEnd(line));
 }
 
 void StreamBatchReport::errorLine(std::string_view line) {
   progress_.erase();
-  writeAll(errorFd_, withLineEnd(line));
+  error_.write(withLineEnd(line));
 }
 
 }  // namespace ari2xls

@@ -6,13 +6,17 @@
 
 namespace ari2xls {
 
+class OutputStream;
+class TerminalFacts;
+
 /// A batch's report on the process's streams: lines on stdout and stderr, and the progress as a
 /// bar on stderr where that is a terminal.
 class StreamBatchReport : public BatchReport {
  public:
-  /// A report to the descriptors `outFd` and `errorFd`.
-  explicit StreamBatchReport(int outFd = 1, int errorFd = 2)
-      : outFd_(outFd), errorFd_(errorFd), progress_(errorFd) {}
+  /// A report to `out` and `error`; the bar goes to `error` where `errorTerminal` says it is a
+  /// terminal.
+  StreamBatchReport(OutputStream& out, OutputStream& error, TerminalFacts& errorTerminal)
+      : out_(out), error_(error), progress_(error, errorTerminal) {}
 
   uint32_t outputLine(std::string_view line) override;
   void errorLine(std::string_view line) override;
@@ -24,8 +28,8 @@ class StreamBatchReport : public BatchReport {
   void stopProgress() { progress_.stop(); }
 
  private:
-  int outFd_;
-  int errorFd_;
+  OutputStream& out_;
+  OutputStream& error_;
   ProgressBar progress_;
 };
 

@@ -1,6 +1,5 @@
 #include "console/japanese_locale.h"
 
-#include <cstdlib>
 #include <string_view>
 
 namespace ari2xls {
@@ -14,10 +13,6 @@ bool isJapaneseLocale(const char* lcAll, const char* lcMessages, const char* lan
     return name.size() == 2 || name[2] == '_' || name[2] == '.' || name[2] == '@';
   }
   return false;
-}
-
-bool environmentIsJapanese() {
-  return isJapaneseLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
 }  // namespace ari2xls

@@ -1,10 +1,8 @@
 #include "console/line_reader.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "console/read_input.h"
 
 namespace ari2xls {
 
@@ -40,28 +38,19 @@ bool LineReader::skipBufferedBytes() {
 }
 
 bool LineReader::fillBuffer(ReadLineStatus* status, uint32_t* systemError) {
-  for (;;) {
-    ssize_t count = ::read(fd_, buffer_, kBufferSize);
-    if (count > 0) {
-      pos_ = 0;
-      limit_ = static_cast<std::size_t>(count);
-      return true;
-    }
-    if (count == 0) {
-      ended_ = true;
-      *status = ReadLineStatus::kEndOfInput;
-      return false;
-    }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // A descriptor left non-blocking by whoever shares it: wait until input is there.
-      pollfd waiting{fd_, POLLIN, 0};
-      if (::poll(&waiting, 1, -1) >= 0 || errno == EINTR) continue;
-    }
-    *systemError = static_cast<uint32_t>(errno);
-    *status = ReadLineStatus::kError;
+  std::ptrdiff_t count = readInput(fd_, buffer_, kBufferSize, systemError);
+  if (count > 0) {
+    pos_ = 0;
+    limit_ = static_cast<std::size_t>(count);
+    return true;
+  }
+  if (count == 0) {
+    ended_ = true;
+    *status = ReadLineStatus::kEndOfInput;
     return false;
   }
+  *status = ReadLineStatus::kError;
+  return false;
 }
 
 ReadLineStatus LineReader::readLine(std::string& line, uint32_t* systemError) {

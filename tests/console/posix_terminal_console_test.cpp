@@ -1,4 +1,4 @@
-#include "console/terminal_console.h"
+#include "console/posix_terminal_console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

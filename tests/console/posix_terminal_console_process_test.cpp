@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "console/terminal_console.h"
+#include "console/posix_terminal_console.h"
 
 namespace ari2xls {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef ARI2XLS_CONSOLE_TERMINAL_CONSOLE_H_
-#define ARI2XLS_CONSOLE_TERMINAL_CONSOLE_H_
+#ifndef ARI2XLS_CONSOLE_POSIX_TERMINAL_CONSOLE_H_
+#define ARI2XLS_CONSOLE_POSIX_TERMINAL_CONSOLE_H_
 
 #include <pthread.h>
 #include <signal.h>
@@ -84,4 +84,4 @@ class TerminalConsole : public HostConsole {
 
 }  // namespace ari2xls
 
-#endif  // ARI2XLS_CONSOLE_TERMINAL_CONSOLE_H_
+#endif  // ARI2XLS_CONSOLE_POSIX_TERMINAL_CONSOLE_H_
