@@ -1,18 +1,17 @@
 #include "batch/table_claims.h"
 
-#include <sys/stat.h>
-
 #include <functional>
 
 #include "charset/code_page_932.h"
+#include "hostfs/folder_identity.h"
 
 namespace ari2xls {
 
 std::size_t TableClaims::TableHash::operator()(const Table& table) const {
   std::size_t hash =
       std::hash<std::string_view>()(std::string_view(table.folded.data(), table.length));
-  for (std::size_t part :
-       {static_cast<std::size_t>(table.device), static_cast<std::size_t>(table.inode)}) {
+  for (std::size_t part : {static_cast<std::size_t>(table.folder.volume),
+                           static_cast<std::size_t>(table.folder.node)}) {
     hash ^= part + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
   }
   return hash;
@@ -20,13 +19,11 @@ std::size_t TableClaims::TableHash::operator()(const Table& table) const {
 
 std::optional<std::size_t> TableClaims::claim(std::size_t index, const std::string& directory,
                                               std::string_view baseName) {
-  struct stat status;
-  if (baseName.size() > Table{}.folded.size() || stat(directory.c_str(), &status) != 0) {
-    return std::nullopt;
-  }
+  if (baseName.size() > Table{}.folded.size()) return std::nullopt;
+  std::optional<FolderIdentity> folder = folderIdentity(directory);
+  if (!folder) return std::nullopt;
   Table table;
-  table.device = status.st_dev;
-  table.inode = status.st_ino;
+  table.folder = *folder;
   table.length = static_cast<std::uint8_t>(baseName.size());
   // The trail byte of a double-byte character is no letter ("ア" is 83 41): it keeps its case,
   // as the drive's lookup keeps it.

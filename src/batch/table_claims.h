@@ -1,8 +1,6 @@
 #ifndef ARI2XLS_BATCH_TABLE_CLAIMS_H_
 #define ARI2XLS_BATCH_TABLE_CLAIMS_H_
 
-#include <sys/types.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "hostfs/folder_identity.h"
 
 namespace ari2xls {
 
@@ -28,8 +28,7 @@ class TableClaims {
  private:
   /// A table as the drive tells tables apart: its directory and its base name in one case.
   struct Table {
-    dev_t device = 0;               ///< the directory's identity
-    ino_t inode = 0;                ///< the directory's identity
+    FolderIdentity folder;          ///< the directory, whatever path reached it
     std::array<char, 12> folded{};  ///< the base name, ASCII letters in lower case
     std::uint8_t length = 0;        ///< the bytes of `folded` in use
     bool operator==(const Table& other) const = default;
