@@ -12,7 +12,9 @@
 #include "charset/charset_converter.h"
 #include "console/host_console.h"
 #include "console/quoted_name.h"
+#include "driver/conversion_context.h"
 #include "driver/table_file_listener.h"
+#include "hostfs/file_facts.h"
 #include "hostfs/host_file_system.h"
 #include "recordio/diagnostic_catalog.h"
 #include "recordio/fatal_io_error.h"
@@ -49,14 +51,16 @@ std::string withSystemError(std::string line, uint32_t systemError) {
 
 }  // namespace
 
-BatchConversion::BatchConversion(UnitTable& units, CharsetConverter& charset, BatchReport& report,
+BatchConversion::BatchConversion(ConversionContext& context, BatchReport& report,
                                  BatchOptions options)
-    : units_(units),
-      files_(units.files()),
-      charset_(charset),
+    : units_(context.units()),
+      files_(context.files()),
+      facts_(context.facts()),
+      charset_(context.charset()),
       report_(report),
       options_(options),
-      conversion_(units, ConsoleLines::kHidden, options.listener, MissingCompanion::kRefused) {}
+      conversion_(units_, ConsoleLines::kHidden, options.listener, MissingCompanion::kRefused),
+      state_(context.state()) {}
 
 int BatchConversion::convertAll(const std::vector<std::string>& operands) {
   std::size_t converted = 0, failed = 0, skipped = 0, notDataSets = 0;
@@ -128,11 +132,14 @@ BatchConversion::Outcome BatchConversion::convertOperand(const std::vector<std::
   state_ = DriverState{};
   state_.baseName.assign(set->baseName);
   buildDataSetNames(state_.baseName, state_.names);
-  files_.setDataDirectory(set->directory);
-  // The operand names its raw channel file: both readings (and --new) take that very entry,
-  // never a twin of it in another letter case; the companion and the table are looked up as
-  // the dialogue looks them up.
-  files_.setExactEntry(fullName(state_.names.rawChannelFileName.view()), set->fileName);
+  // The operand's directory stands for d:\data\map\. The operand names its raw channel file:
+  // both readings (and --new) take that very entry, never a twin of it in another letter case;
+  // the companion and the table are looked up as the dialogue looks them up.
+  conversion_.startDataSet(DataSetPlace{
+      .dataDirectory = set->directory,
+      .exactName = fullName(state_.names.rawChannelFileName.view()),
+      .exactEntry = set->fileName,
+  });
   if (options_.onlyNew && upToDate(state_.names)) return Outcome::kUpToDate;
   if (reportMissingCompanion(shown)) return Outcome::kFailed;
   try {
@@ -148,12 +155,12 @@ BatchConversion::Outcome BatchConversion::convertOperand(const std::vector<std::
   } catch (const DataSetOutputFailure& failure) {
     // The table is written; what was to stand beside it is not.
     if (options_.verbose)
-      writeOut(quotedName(files_.hostPath(fullName(state_.names.tableFileName.view()))));
+      writeOut(quotedName(facts_.hostPath(fullName(state_.names.tableFileName.view()))));
     reportLine(withSystemError(shown + ": " + charset_.toHost(failure.text), failure.systemError));
     return Outcome::kFailed;
   }
   if (options_.verbose)
-    writeOut(quotedName(files_.hostPath(fullName(state_.names.tableFileName.view()))));
+    writeOut(quotedName(facts_.hostPath(fullName(state_.names.tableFileName.view()))));
   return Outcome::kConverted;
 }
 
@@ -162,19 +169,19 @@ void BatchConversion::reportFatalError(const FatalIoError& error) {
 }
 
 bool BatchConversion::upToDate(const DataSetNames& names) {
-  std::optional<int64_t> table = files_.modificationTime(fullName(names.tableFileName.view()));
+  std::optional<int64_t> table = facts_.modificationTime(fullName(names.tableFileName.view()));
   if (!table) return false;
   // What is written beside the table (the workbook) has to be there and newer too.
   if (options_.listener != nullptr) {
     std::string beside = options_.listener->fileBeside(names);
     if (!beside.empty()) {
-      std::optional<int64_t> time = files_.modificationTime(beside);
+      std::optional<int64_t> time = facts_.modificationTime(beside);
       if (!time) return false;
       table = std::min(*table, *time);
     }
   }
   for (std::string_view input : {names.rawChannelFileName.view(), names.companionFileName.view()}) {
-    std::optional<int64_t> time = files_.modificationTime(fullName(input));
+    std::optional<int64_t> time = facts_.modificationTime(fullName(input));
     if (!time || *time > *table) return false;
   }
   return true;
@@ -185,11 +192,11 @@ bool BatchConversion::reportMissingCompanion(const std::string& shownOperand) {
   // leave such files in it. Without a raw channel file the data set fails on that one, as in
   // the dialogue, and creates nothing either.
   std::string companion = fullName(state_.names.companionFileName.view());
-  if (!files_.isMissing(companion) ||
-      files_.isMissing(fullName(state_.names.rawChannelFileName.view()))) {
+  if (!facts_.isMissing(companion) ||
+      facts_.isMissing(fullName(state_.names.rawChannelFileName.view()))) {
     return false;
   }
-  reportLine(withSystemError(shownOperand + ": " + quotedName(files_.hostPath(companion)), ENOENT));
+  reportLine(withSystemError(shownOperand + ": " + quotedName(facts_.hostPath(companion)), ENOENT));
   return true;
 }
 
@@ -200,13 +207,13 @@ void BatchConversion::markTableOutOfDate(const std::string& shownOperand) {
   int64_t time = 0;
   for (std::string_view input :
        {state_.names.rawChannelFileName.view(), state_.names.companionFileName.view()}) {
-    if (std::optional<int64_t> inputTime = files_.modificationTime(fullName(input))) {
+    if (std::optional<int64_t> inputTime = facts_.modificationTime(fullName(input))) {
       time = std::min(time, *inputTime - kSecond);
     }
   }
   std::string table = fullName(state_.names.tableFileName.view());
-  if (uint32_t error = files_.setModificationTime(table, time); error != 0) {
-    reportLine(withSystemError(shownOperand + ": " + quotedName(files_.hostPath(table)) +
+  if (uint32_t error = facts_.setModificationTime(table, time); error != 0) {
+    reportLine(withSystemError(shownOperand + ": " + quotedName(facts_.hostPath(table)) +
                                    ": cannot be marked out of date for --new",
                                error));
   }

@@ -13,7 +13,9 @@ namespace ari2xls {
 
 class BatchReport;
 class CharsetConverter;
+class ConversionContext;
 struct FatalIoError;
+class FileFacts;
 class HostConsole;
 class HostFileSystem;
 class TableFileListener;
@@ -39,10 +41,9 @@ class BatchConversion {
   /// What became of one operand.
   enum class Outcome { kConverted, kFailed, kUpToDate, kNotADataSet };
 
-  /// A batch over `units`, whose file system maps the data directory per data set; texts of the
-  /// program are shown through `charset`. Its lines and its progress go to `report`.
-  BatchConversion(UnitTable& units, CharsetConverter& charset, BatchReport& report,
-                  BatchOptions options);
+  /// A batch in `context`: its units, its data set's state, and its charset conversion for the
+  /// texts of the program. Its lines and its progress go to `report`.
+  BatchConversion(ConversionContext& context, BatchReport& report, BatchOptions options);
 
   /// Converts every operand in turn and ends with the summary line; the exit status: 0 when
   /// every data set converted or was up to date, 1 when one failed or an operand names no data set.
@@ -74,11 +75,12 @@ class BatchConversion {
 
   UnitTable& units_;
   HostFileSystem& files_;
+  FileFacts& facts_;
   CharsetConverter& charset_;
   BatchReport& report_;
   BatchOptions options_;
   DataSetConversion conversion_;
-  DriverState state_;
+  DriverState& state_;
   TableClaims claims_;
   uint32_t outError_ = 0;
 };

@@ -35,6 +35,7 @@ void ConversionDriver::runCycle() {
   // A failure beside the finished table is told and the dialogue goes on, so the data sets
   // still to come are converted; the run's status tells a script of the failure.
   try {
+    conversion_.startDataSet(places_ ? places_() : DataSetPlace{});
     conversion_.convert(s);
   } catch (const DataSetOutputFailure& failure) {
     runEnd_.reportDataSetFailure(failure.text, failure.systemError);

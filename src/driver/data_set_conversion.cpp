@@ -16,9 +16,12 @@
 
 namespace ari2xls {
 
-void DataSetConversion::convert(DriverState& s) {
+void DataSetConversion::startDataSet(const DataSetPlace& place) {
   // The files this data set reads are its inputs, which it never writes.
-  units_.startDataSet();
+  units_.startDataSet(place);
+}
+
+void DataSetConversion::convert(DriverState& s) {
   for (int16_t row = 1; row <= ChannelTable::kRows; ++row) {
     for (int16_t col = 1; col <= ChannelTable::kCols; ++col) s.channels.at(row, col) = 0.0f;
   }

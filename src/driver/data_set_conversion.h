@@ -2,9 +2,11 @@
 #define ARI2XLS_DRIVER_DATA_SET_CONVERSION_H_
 
 #include <cstdint>
+#include <functional>
 
 #include "datafiles/channel_tables.h"
 #include "driver/data_set_names.h"
+#include "hostfs/data_set_place.h"
 
 namespace ari2xls {
 
@@ -22,6 +24,10 @@ struct DriverState {
   ReducedTable reduced;
   int16_t answer = 0;
 };
+
+/// Where the dialogue's next data set lies, asked as it starts; empty: where the drive map has
+/// d:\data\map\.
+using PlaceOfNextDataSet = std::function<DataSetPlace()>;
 
 /// Whether a data set's steps write their console lines: the dialogue shows them, a batch does
 /// not.
@@ -42,9 +48,13 @@ class DataSetConversion {
                     MissingCompanion missingCompanion = MissingCompanion::kCreatedEmpty)
       : units_(units), lines_(lines), listener_(listener), missingCompanion_(missingCompanion) {}
 
-  /// Converts the data set whose base name `state.baseName` holds, updating `state` as the
-  /// cycle does; a failure ends the run (or, in a batch, the data set) where it is met. What the
-  /// listener cannot write beside the finished table is raised as DataSetOutputFailure.
+  /// Starts a data set at `place`: the files the last one read are no longer its inputs, and
+  /// its names resolve there. A batch looks at the data set's files between this and convert().
+  void startDataSet(const DataSetPlace& place);
+  /// Converts the data set started last, whose base name `state.baseName` holds, updating
+  /// `state` as the cycle does; a failure ends the run (or, in a batch, the data set) where it
+  /// is met. What the listener cannot write beside the finished table is raised as
+  /// DataSetOutputFailure.
   void convert(DriverState& state);
 
  private:

@@ -138,6 +138,7 @@ bool FolderIndex::lookAtFolder(int root, const char* path, const struct stat* gi
 std::optional<std::string> FolderIndex::caseVariantIn(int root, const std::string& directory,
                                                       const std::string& name,
                                                       const struct stat* directoryStatus) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const char* path = directory.empty() ? "." : directory.c_str();
   struct stat status;
   const Folder* known = nullptr;
@@ -149,6 +150,7 @@ std::optional<std::string> FolderIndex::caseVariantIn(int root, const std::strin
 std::optional<std::string> FolderIndex::entryNameIn(int root, const std::string& directory,
                                                     const std::string& name,
                                                     const struct stat* directoryStatus) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const char* path = directory.empty() ? "." : directory.c_str();
   struct stat status;
   const Folder* known = nullptr;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ namespace ari2xls {
 /// folders lets go of each folder's watch and names once it has gone on to others, so that
 /// neither its memory nor the system's watches grow with the folders it has left. A folder let go
 /// of is read afresh at its next lookup and learnt again.
+///
+/// One index serves every conversion context: each lookup runs alone, under the index's lock.
 class FolderIndex {
  public:
   /// The most folders learnt and watched at once.
@@ -65,11 +68,20 @@ class FolderIndex {
                                          const struct stat* directoryStatus = nullptr);
 
   /// How many times a directory has been read in full, for tests and benchmarks.
-  std::size_t fullReads() const { return fullReads_; }
+  std::size_t fullReads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fullReads_;
+  }
   /// How many of those reads took several parts of the folder at once.
-  std::size_t readsInParts() const { return readsInParts_; }
+  std::size_t readsInParts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readsInParts_;
+  }
   /// How many folders are learnt and watched now.
-  std::size_t learntFolders() const { return folders_.size(); }
+  std::size_t learntFolders() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folders_.size();
+  }
 
  private:
   /// A folder's device and inode.
@@ -121,6 +133,7 @@ class FolderIndex {
   /// forgetting the folder remembered longest where kMostFoldersReadOnce are.
   bool lookedUpBefore(const Identity& identity);
 
+  mutable std::mutex mutex_;      ///< held through each lookup: contexts share the index
   bool codePage932_;              ///< host names are code page 932 bytes
   int notifyFd_ = -1;             ///< the inotify instance, -1 until the first folder is learnt
   bool notifyFailed_ = false;     ///< no inotify instance could be had: nothing is learnt

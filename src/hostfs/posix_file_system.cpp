@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -109,18 +112,25 @@ int takeSharingLock(int fd, short type, std::chrono::milliseconds wait) {
 
 PosixFileSystem::PosixFileSystem(DriveMap drives, std::string_view hostCodeset,
                                  BeneathResolution resolution)
-    : roots_(std::move(drives)),
-      charset_(hostCodeset),
-      resolution_(resolution),
-      // Names that pass unchanged are code page 932 bytes on the host too.
-      folders_(charset_.passesUnchanged()) {}
+    : ownDrives_(std::make_unique<PosixDrives>(std::move(drives), hostCodeset, resolution)),
+      shared_(*ownDrives_),
+      roots_(shared_.drives()),
+      charset_(shared_.hostCodeset()),
+      resolution_(shared_.resolution()) {}
+
+PosixFileSystem::PosixFileSystem(PosixDrives& shared)
+    : shared_(shared),
+      roots_(shared.drives()),
+      charset_(shared.hostCodeset()),
+      resolution_(shared.resolution()) {}
 
 std::string PosixFileSystem::fullPathName(std::string_view name) { return dosFullPathName(name); }
 
-void PosixFileSystem::startDataSet() {
+void PosixFileSystem::startDataSet(const DataSetPlace& place) {
   // The folders names resolve beneath are opened afresh for each data set: one renamed away or
   // removed since the last data set, with another put in its place, is never used again.
-  roots_.startDataSet();
+  place_ = place;
+  roots_.startDataSet(place.dataDirectory);
   std::lock_guard<std::mutex> lock(mutex_);
   inputs_.clear();
 }
@@ -141,9 +151,9 @@ OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, HostName& name
     name.components.push_back(std::move(*host));
   }
   name.endsWithSeparator = path.endsWithSeparator;
-  if (!exactName_.empty() && !name.endsWithSeparator && !name.components.empty() &&
-      fullName.substr(0, fullName.find('\0')) == exactName_) {
-    name.components.back() = exactEntry_;
+  if (!place_.exactName.empty() && !name.endsWithSeparator && !name.components.empty() &&
+      fullName.substr(0, fullName.find('\0')) == place_.exactName) {
+    name.components.back() = place_.exactEntry;
     name.exact = true;
   }
   name.path = joinComponents(name.components);
@@ -157,7 +167,7 @@ int PosixFileSystem::statFindingCase(HostName& name, struct stat& status) {
   // The exact name is tried first: in the common case it is there and no directory is read.
   if (fstatat(name.root, name.path.c_str(), &status, 0) == 0) return 0;
   if (errno != ENOENT || name.exact) return errno;
-  std::string found = pathIgnoringCase(name.root, name.components, folders_);
+  std::string found = pathIgnoringCase(name.root, name.components, shared_.folders());
   if (name.endsWithSeparator && !name.components.empty()) found += '/';
   if (found == name.path) return ENOENT;
   name.path = std::move(found);
@@ -236,7 +246,8 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
   // start the read-only retry. Only regular files are shared this way: a FIFO has no content to
   // keep.
   if (S_ISREG(status.st_mode)) {
-    if (int error = takeSharingLock(fd, readWrite ? F_WRLCK : F_RDLCK, sharingWait_); error != 0) {
+    if (int error = takeSharingLock(fd, readWrite ? F_WRLCK : F_RDLCK, shared_.sharingWait());
+        error != 0) {
       return releaseAndRefuse(fd, OpenRefusal::kOther, error);
     }
   }
@@ -348,17 +359,6 @@ std::string PosixFileSystem::hostPath(std::string_view fullName) {
   return directory + '/' + name.path;
 }
 
-void PosixFileSystem::setSharingWait(std::chrono::milliseconds wait) { sharingWait_ = wait; }
-
-void PosixFileSystem::setDataDirectory(std::string directory) {
-  roots_.setDataDirectory(std::move(directory));
-}
-
-void PosixFileSystem::setExactEntry(std::string fullName, std::string hostEntry) {
-  exactName_ = std::move(fullName);
-  exactEntry_ = std::move(hostEntry);
-}
-
 std::optional<int64_t> PosixFileSystem::modificationTime(std::string_view fullName) {
   HostName name;
   struct stat status;
@@ -418,6 +418,15 @@ bool PosixFileSystem::isMissing(std::string_view fullName) {
 }  // namespace ari2xls
 
 namespace ari2xls {
+namespace {
+
+/// Makes each hidden name of this process new, whichever context makes it.
+std::atomic<unsigned> hiddenNameCount{0};
+
+/// The name of the working file in a private working directory.
+constexpr std::string_view kWorkName = "/workbook.xlsx";
+
+}  // namespace
 
 OpenResult PosixFileSystem::openReplacement(std::string_view fullName) {
   HostName name;
@@ -502,7 +511,7 @@ uint32_t PosixFileSystem::nameReplacement(int fd, Replacement& replacement) {
   // it, so that no two writers meet on it; an entry of that name is never touched.
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = "." + replacement.name + "." + std::to_string(::getpid()) + "." +
-                       std::to_string(++replacementCount_) + ".tmp";
+                       std::to_string(++hiddenNameCount) + ".tmp";
     int status;
     if (fd < 0) {
       status = ::openat(replacement.directoryFd, name.c_str(),
@@ -550,6 +559,66 @@ void PosixFileSystem::dropReplacement(int handle) {
   ::close(replacement.directoryFd);
   replacements_.erase(found);
   close(handle);
+}
+
+uint32_t PosixFileSystem::writeReplacement(int handle, const char* data, std::size_t size) {
+  return write(handle, data, size);
+}
+
+WorkingFile PosixFileSystem::createWorkingFile(const std::string& hostDirectory) {
+  WorkingFile result;
+  Work work;
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    work.fd = ::open(hostDirectory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (work.fd >= 0) {
+      work.path = "/proc/self/fd/" + std::to_string(work.fd);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      result.systemError = static_cast<uint32_t>(errno);
+      return result;
+    }
+  }
+  if (work.fd < 0) {
+    std::string pattern = hostDirectory + "/ari2xls-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      result.systemError = static_cast<uint32_t>(errno);
+      return result;
+    }
+    work.directory = std::move(pattern);
+    work.path = work.directory + std::string(kWorkName);
+  }
+  result.handle = nextWorkingHandle_++;
+  result.hostPath = work.path;
+  workingFiles_[result.handle] = std::move(work);
+  return result;
+}
+
+long PosixFileSystem::readWorkingFile(int handle, char* buffer, std::size_t size) {
+  auto found = workingFiles_.find(handle);
+  if (found == workingFiles_.end()) return -static_cast<long>(EBADF);
+  Work& work = found->second;
+  // Opened afresh, so that it reads from the start whatever the writer did with its own.
+  if (work.readFd < 0) {
+    work.readFd = ::open(work.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (work.readFd < 0) return -static_cast<long>(errno);
+  }
+  ssize_t n;
+  do {
+    n = ::read(work.readFd, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? -static_cast<long>(errno) : static_cast<long>(n);
+}
+
+void PosixFileSystem::dropWorkingFile(int handle) {
+  auto found = workingFiles_.find(handle);
+  if (found == workingFiles_.end()) return;
+  const Work& work = found->second;
+  if (work.readFd >= 0) ::close(work.readFd);
+  if (work.fd >= 0) ::close(work.fd);
+  if (!work.directory.empty()) {
+    ::unlink(work.path.c_str());
+    ::rmdir(work.directory.c_str());
+  }
+  workingFiles_.erase(found);
 }
 
 }  // namespace ari2xls

@@ -12,11 +12,16 @@
 #include <utility>
 #include <vector>
 
+#include <memory>
+
 #include "hostfs/beneath_open.h"
+#include "hostfs/data_set_place.h"
 #include "hostfs/drive_map.h"
-#include "hostfs/folder_index.h"
+#include "hostfs/file_facts.h"
+#include "hostfs/file_replacement.h"
 #include "hostfs/host_file_system.h"
 #include "hostfs/name_charset.h"
+#include "hostfs/posix_drives.h"
 #include "hostfs/resolution_roots.h"
 
 namespace ari2xls {
@@ -32,18 +37,22 @@ namespace ari2xls {
 /// files read since startDataSet(), by identity, whatever links lead there). The record layer
 /// then retries for reading only, which follows links anywhere, never creates a file, reads a
 /// FIFO without waiting for a writer, and refuses devices and directories as access denied.
-class PosixFileSystem : public HostFileSystem {
+///
+/// One instance serves one conversion context: its open files, the current data set's place
+/// and inputs, and its name conversion are its own; what contexts share is a PosixDrives.
+class PosixFileSystem : public HostFileSystem, public FileFacts, public FileReplacement {
  public:
-  /// A file system over the drives of `drives` whose host names are in `hostCodeset` (as
-  /// nl_langinfo(CODESET) names it; see localeCodeset()). `resolution` chooses how opens for
-  /// writing are kept beneath the drive's directory; tests force the component walk.
+  /// A file system of its own over the drives of `drives` whose host names are in `hostCodeset`
+  /// (see PosixDrives).
   PosixFileSystem(DriveMap drives, std::string_view hostCodeset,
                   BeneathResolution resolution = BeneathResolution::kKernel);
+  /// The file system of one context over the drives `shared`, which outlive it.
+  explicit PosixFileSystem(PosixDrives& shared);
 
   /// The full DOS path name of `name`; see dosFullPathName().
   std::string fullPathName(std::string_view name) override;
-  /// Forgets the inputs of the last data set.
-  void startDataSet() override;
+  /// Forgets the inputs of the last data set; names resolve at `place` from now on.
+  void startDataSet(const DataSetPlace& place) override;
   /// Opens the host file of the full name `fullName` and locks it for the sharing.
   OpenResult open(std::string_view fullName, OpenMode mode, OpenAccess access) override;
   /// Reads at the current position: the count, 0 at the end, or minus errno. The file becomes
@@ -57,13 +66,8 @@ class PosixFileSystem : public HostFileSystem {
   uint32_t close(int handle) override;
   /// The host path of `fullName` as the lookup finds it; empty for a name that has none.
   std::string hostPath(std::string_view fullName) override;
-  /// Makes d:\data\map\ stand for `directory`; see DriveMap::setDataDirectory().
-  void setDataDirectory(std::string directory) override;
-  /// How long an open waits for another program to give up a lock that conflicts with its
-  /// sharing before it fails; at first it fails at once.
-  void setSharingWait(std::chrono::milliseconds wait);
-  /// Makes `fullName` stand for its folder's entry `hostEntry` exactly, until the next call.
-  void setExactEntry(std::string fullName, std::string hostEntry) override;
+  /// See PosixDrives::setSharingWait().
+  void setSharingWait(std::chrono::milliseconds wait) { shared_.setSharingWait(wait); }
   /// The modification time of the host file of `fullName`, following links.
   std::optional<int64_t> modificationTime(std::string_view fullName) override;
   /// Sets the modification time of the regular file `fullName` resolved beneath the drive's
@@ -79,8 +83,19 @@ class PosixFileSystem : public HostFileSystem {
   OpenResult openReplacement(std::string_view fullName) override;
   /// Gives the file a hidden name beside the one it replaces, then renames it over that one.
   uint32_t commitReplacement(int handle) override;
+  /// Writes through the replacement's descriptor, as write() does.
+  uint32_t writeReplacement(int handle, const char* data, std::size_t size) override;
   /// Closes the file and removes its hidden name, if it has one.
   void abandonReplacement(int handle) override;
+
+  /// A file without a name (O_TMPFILE) in `hostDirectory`, which the writer reaches through
+  /// /proc, so that nothing is left behind when the process is ended meanwhile; where the host
+  /// has no such files, a file in a private directory made there, both removed when dropped.
+  WorkingFile createWorkingFile(const std::string& hostDirectory) override;
+  /// Reads the working file through a descriptor of its own, opened at the first read.
+  long readWorkingFile(int handle, char* buffer, std::size_t size) override;
+  /// Closes the working file's descriptors and removes what it left on the host.
+  void dropWorkingFile(int handle) override;
 
  private:
   /// A file being written to replace the entry `name` of the directory `directoryFd`.
@@ -88,6 +103,14 @@ class PosixFileSystem : public HostFileSystem {
     int directoryFd = -1;  ///< the directory, kept open so that a rename cannot land elsewhere
     std::string name;      ///< the entry it replaces, as the host names it
     std::string tempName;  ///< its hidden name in the directory, empty while it has none
+  };
+
+  /// A working file: the descriptor it was made with, the one it is read back through.
+  struct Work {
+    int fd = -1;            ///< the file without a name, or -1 for one in a private directory
+    int readFd = -1;        ///< opened at the first read, -1 until then
+    std::string directory;  ///< the private directory, empty for a file without a name
+    std::string path;       ///< the host path the writer was given
   };
 
   /// A DOS name as the host sees it: the directory it resolves beneath and the path below it.
@@ -127,20 +150,19 @@ class PosixFileSystem : public HostFileSystem {
   /// Closes the descriptors of `handle` and removes its hidden name, if any.
   void dropReplacement(int handle);
 
+  std::unique_ptr<PosixDrives> ownDrives_;  ///< the drives, where this file system has its own
+  PosixDrives& shared_;                     ///< the drives, shared with the other contexts
   ResolutionRoots roots_;
   NameCharset charset_;
   BeneathResolution resolution_;
-  std::chrono::milliseconds sharingWait_{0};  ///< see setSharingWait()
-  /// What is known of the folders names were looked up in under another letter case.
-  FolderIndex folders_;
-  std::string exactName_;   ///< the full name that stands for exactEntry_, empty for none
-  std::string exactEntry_;  ///< the host entry exactName_ stands for, in no other letter case
+  DataSetPlace place_;  ///< where the current data set lies
   /// Guards the two lists: closing all units may come from the console's thread.
   mutable std::mutex mutex_;
   std::vector<OpenFile> openFiles_;
   std::vector<std::pair<dev_t, ino_t>> inputs_;  ///< the files the current data set has read
   std::map<int, Replacement> replacements_;      ///< by handle; only the program's thread uses it
-  unsigned replacementCount_ = 0;                ///< makes each hidden name of this process new
+  std::map<int, Work> workingFiles_;             ///< by handle; only the program's thread uses it
+  int nextWorkingHandle_ = 0;                    ///< the handle of the next working file
 };
 
 }  // namespace ari2xls

@@ -61,8 +61,8 @@ OpenResult ResolutionRoots::openOnce(const std::string& directory, int& fd) {
 OpenResult ResolutionRoots::rootOf(const DosPath& path, ResolutionRoot& root) {
   root = ResolutionRoot{};
   int* fd = nullptr;
-  if (isInDataDirectory(path) && drives_.dataDirectory()) {
-    root.hostDirectory = *drives_.dataDirectory();
+  if (isInDataDirectory(path) && dataDirectoryPath_) {
+    root.hostDirectory = *dataDirectoryPath_;
     root.firstComponent = kDataDirectoryComponents.size();
     fd = &dataDirectory_;
   } else {
@@ -81,16 +81,10 @@ OpenResult ResolutionRoots::rootOf(const DosPath& path, ResolutionRoot& root) {
   return opened;
 }
 
-void ResolutionRoots::setDataDirectory(std::string directory) {
+void ResolutionRoots::startDataSet(std::optional<std::string> dataDirectory) {
   // The same path may name another folder by now: it is opened again all the same.
-  drives_.setDataDirectory(std::move(directory));
   closeAll();
-  setForNextDataSet_ = true;
-}
-
-void ResolutionRoots::startDataSet() {
-  if (!setForNextDataSet_) closeAll();
-  setForNextDataSet_ = false;
+  dataDirectoryPath_ = std::move(dataDirectory);
 }
 
 }  // namespace ari2xls

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "hostfs/dos_path.h"
@@ -20,10 +21,10 @@ struct ResolutionRoot {
 };
 
 /// The host directories that DOS names resolve beneath: the directory of the name's drive, or
-/// for a name in d:\data\map\ the data directory where one is set (see
-/// DriveMap::setDataDirectory()). Each is opened at its first use in a data set and kept for
-/// that data set, so it may itself be a link and the data set's names resolve against what it
-/// was then; the next data set opens it afresh, finding whatever folder has that path by then.
+/// for a name in d:\data\map\ the data directory of the data set's place where it has one.
+/// Each is opened at its first use in a data set and kept for that data set, so it may itself be
+/// a link and the data set's names resolve against what it was then; the next data set opens it
+/// afresh, finding whatever folder has that path by then.
 class ResolutionRoots {
  public:
   /// Roots for the drives and the data directory of `drives`.
@@ -36,13 +37,9 @@ class ResolutionRoots {
   /// mapping, or why the directory cannot be opened (then root.directory is -1, and the open
   /// is tried again at the next use).
   OpenResult rootOf(const DosPath& path, ResolutionRoot& root);
-  /// Makes d:\data\map\ stand for `directory` from now on, for the data set about to start:
-  /// every directory is opened afresh at its next use.
-  void setDataDirectory(std::string directory);
-  /// A data set starts: every directory is opened afresh at its next use, unless the data
-  /// directory was set for this data set since the last one started (what was opened since
-  /// then, for a look before the start, is this data set's already).
-  void startDataSet();
+  /// A data set starts, whose d:\data\map\ stands for `dataDirectory` (nullopt: where drive
+  /// D has it): every directory is opened afresh at its next use.
+  void startDataSet(std::optional<std::string> dataDirectory);
 
  private:
   /// Opens `directory` into `fd` unless it is open: the refusal, or none.
@@ -51,9 +48,9 @@ class ResolutionRoots {
   void closeAll();
 
   DriveMap drives_;
-  std::array<int, 26> driveDirectories_;  ///< by letter, -1 until opened
-  int dataDirectory_ = -1;                ///< the data directory, -1 until opened
-  bool setForNextDataSet_ = false;        ///< setDataDirectory() came after the last start
+  std::array<int, 26> driveDirectories_;          ///< by letter, -1 until opened
+  std::optional<std::string> dataDirectoryPath_;  ///< the current data set's data directory
+  int dataDirectory_ = -1;                        ///< the data directory, -1 until opened
 };
 
 }  // namespace ari2xls

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "console/host_console.h"
-#include "hostfs/host_file_system.h"
+#include "hostfs/file_facts.h"
 #include "recordio/diagnostic_catalog.h"
 #include "recordio/end_of_run_question.h"
 #include "recordio/traceback_table.h"
@@ -94,9 +94,9 @@ void RunEnd::endRun() {
 
 void RunEnd::showHostPathOf(const FatalIoError& error) {
   // The console units' names stand for no file.
-  if (error.fileName.empty() || (error.unit && *error.unit < 0)) return;
+  if (facts_ == nullptr || error.fileName.empty() || (error.unit && *error.unit < 0)) return;
   try {
-    std::string path = units_.files().hostPath(error.fileName);
+    std::string path = facts_->hostPath(error.fileName);
     if (!path.empty()) console_.showHostPath(error.fileName, path);
   } catch (const std::bad_alloc&) {
     // The diagnostic has been shown; where the name led is a courtesy.

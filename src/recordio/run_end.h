@@ -8,13 +8,17 @@
 
 namespace ari2xls {
 
+class FileFacts;
 class HostConsole;
 class UnitTable;
 
 /// The two ways a run ends: a fatal error, or the user's 0 at the continue prompt.
 class RunEnd {
  public:
-  RunEnd(HostConsole& console, UnitTable& units) : console_(console), units_(units) {}
+  /// The end of a run over `units`; `facts`, where given, tells which host file a diagnostic's
+  /// file name stood for.
+  RunEnd(HostConsole& console, UnitTable& units, FileFacts* facts = nullptr)
+      : console_(console), units_(units), facts_(facts) {}
 
   /// Shows the failure (the system's description first when there is one, then the diagnostic
   /// with its traceback), closes all units and asks the end-of-run question with exit code 1.
@@ -34,6 +38,7 @@ class RunEnd {
 
   HostConsole& console_;
   UnitTable& units_;
+  FileFacts* facts_;
   bool unitsClosed_ = false;
   bool dataSetFailed_ = false;
 };

@@ -1,5 +1,6 @@
 #include "recordio/unit_table.h"
 
+#include "hostfs/data_set_place.h"
 #include "hostfs/host_file_system.h"
 #include "recordio/fatal_io_error.h"
 
@@ -32,7 +33,7 @@ FileUnit& UnitTable::unit(int number) {
 
 void UnitTable::openUnit(int number, std::string_view name, OpenStatus status) {
   FileUnit& u = unit(number);
-  std::unique_lock<std::timed_mutex> lock(mutex_);
+  std::unique_lock<DeadlineMutex> lock(mutex_);
   closeLocked(u);
   {
     std::unique_lock<std::mutex> state(stateMutex_);
@@ -57,7 +58,7 @@ void UnitTable::openUnit(int number, std::string_view name, OpenStatus status) {
 
 void UnitTable::closeUnit(int number) {
   FileUnit& u = unit(number);
-  std::lock_guard<std::timed_mutex> lock(mutex_);
+  std::lock_guard<DeadlineMutex> lock(mutex_);
   closeLocked(u);
 }
 
@@ -74,16 +75,16 @@ void UnitTable::closeAllUnits() {
       rewriteEnded_.wait_until(state, deadline, [this] { return rewriting_ == nullptr; });
     }
   }
-  std::unique_lock<std::timed_mutex> lock(mutex_, deadline);
+  std::unique_lock<DeadlineMutex> lock(mutex_, deadline);
   if (!lock.owns_lock()) return;
   for (FileUnit* u : {&rawChannel_, &companion_, &table_, &consoleInput_, &consoleOutput_}) {
     if (u->connected() && !u->held()) closeLocked(*u);
   }
 }
 
-void UnitTable::startDataSet() {
-  std::lock_guard<std::timed_mutex> lock(mutex_);
-  files_.startDataSet();
+void UnitTable::startDataSet(const DataSetPlace& place) {
+  std::lock_guard<DeadlineMutex> lock(mutex_);
+  files_.startDataSet(place);
 }
 
 void UnitTable::beginRewrite(FileUnit& unit) {

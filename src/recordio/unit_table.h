@@ -7,12 +7,14 @@
 #include <string_view>
 #include <thread>
 
+#include "recordio/deadline_mutex.h"
 #include "recordio/file_unit.h"
 
 namespace ari2xls {
 
 class HostConsole;
 class HostFileSystem;
+struct DataSetPlace;
 
 // The units of this program.
 inline constexpr int kRawChannelUnit = 8;
@@ -47,9 +49,9 @@ class UnitTable {
   /// complete and closed, and from then on the program connects and rewrites no file any more.
   /// It never takes longer than kRewriteCompletionLimit, whatever the file system does.
   void closeAllUnits();
-  /// Tells the file system that a new data set starts, so that the files the last one read
-  /// are no longer kept from being written.
-  void startDataSet();
+  /// Tells the file system that a new data set starts at `place`, so that the files the last
+  /// one read are no longer kept from being written.
+  void startDataSet(const DataSetPlace& place);
 
   /// Told by a unit before the first record of a connection is written. Once a console has
   /// closed the units it never returns: the process is ending, and the file keeps its content.
@@ -72,7 +74,7 @@ class UnitTable {
   HostFileSystem& files_;
   // Serialises connecting, disconnecting and holding; held during the file system's calls, so a
   // closing console only tries it for a while.
-  std::timed_mutex mutex_;
+  DeadlineMutex mutex_;
   // Guards the rewrite state below; never held during a call of the file system.
   std::mutex stateMutex_;
   std::condition_variable rewriteEnded_;

@@ -1,29 +1,15 @@
 #include "window/window_file_system.h"
 
-#include <utility>
-
 namespace ari2xls {
-
-void WindowFileSystem::chooseDataDirectory(std::string directory) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  chosenDirectory_ = std::move(directory);
-}
 
 std::string WindowFileSystem::fullPathName(std::string_view name) {
   // Naming touches no file: it is part of the open that follows.
   return files_.fullPathName(name);
 }
 
-void WindowFileSystem::startDataSet() {
-  // On the program's thread, before the data set's first file: the folder chosen meanwhile is
-  // the one this data set and the next ones use.
-  std::optional<std::string> chosen;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    chosen.swap(chosenDirectory_);
-  }
-  if (chosen) files_.setDataDirectory(std::move(*chosen));
-  files_.startDataSet();
+void WindowFileSystem::startDataSet(const DataSetPlace& place) {
+  // On the program's thread, before the data set's first file; touches no file itself.
+  files_.startDataSet(place);
 }
 
 OpenResult WindowFileSystem::open(std::string_view fullName, OpenMode mode, OpenAccess access) {
@@ -53,31 +39,59 @@ uint32_t WindowFileSystem::close(int handle) {
 }
 
 std::string WindowFileSystem::hostPath(std::string_view fullName) {
-  return files_.hostPath(fullName);
-}
-
-void WindowFileSystem::setDataDirectory(std::string directory) {
-  files_.setDataDirectory(std::move(directory));
+  // Told while a failure is shown: naming, not a file operation of the program's.
+  return facts_.hostPath(fullName);
 }
 
 std::optional<int64_t> WindowFileSystem::modificationTime(std::string_view fullName) {
   gate_.enterFileOperation();
-  return files_.modificationTime(fullName);
+  return facts_.modificationTime(fullName);
+}
+
+uint32_t WindowFileSystem::setModificationTime(std::string_view fullName, int64_t nanoseconds) {
+  gate_.enterFileOperation();
+  return facts_.setModificationTime(fullName, nanoseconds);
+}
+
+bool WindowFileSystem::isMissing(std::string_view fullName) {
+  gate_.enterFileOperation();
+  return facts_.isMissing(fullName);
 }
 
 OpenResult WindowFileSystem::openReplacement(std::string_view fullName) {
   gate_.enterFileOperation();
-  return files_.openReplacement(fullName);
+  return replacement_.openReplacement(fullName);
+}
+
+uint32_t WindowFileSystem::writeReplacement(int handle, const char* data, std::size_t size) {
+  gate_.enterFileOperation();
+  return replacement_.writeReplacement(handle, data, size);
 }
 
 uint32_t WindowFileSystem::commitReplacement(int handle) {
   gate_.enterFileOperation();
-  return files_.commitReplacement(handle);
+  return replacement_.commitReplacement(handle);
 }
 
 void WindowFileSystem::abandonReplacement(int handle) {
   // Like a close: never held.
-  files_.abandonReplacement(handle);
+  replacement_.abandonReplacement(handle);
+}
+
+WorkingFile WindowFileSystem::createWorkingFile(const std::string& hostDirectory) {
+  // A working file is the workbook's scratch space, no data file: Pause holds the workbook at
+  // its replacement, which comes next.
+  return replacement_.createWorkingFile(hostDirectory);
+}
+
+long WindowFileSystem::readWorkingFile(int handle, char* buffer, std::size_t size) {
+  // Scratch space too; the write of what is read is held.
+  return replacement_.readWorkingFile(handle, buffer, size);
+}
+
+void WindowFileSystem::dropWorkingFile(int handle) {
+  // Like a close: never held.
+  replacement_.dropWorkingFile(handle);
 }
 
 }  // namespace ari2xls

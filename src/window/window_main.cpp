@@ -20,11 +20,13 @@
 #include "console/quoted_name.h"
 #include "console/unstarted_program_thread.h"
 #include "console/write_all.h"
+#include "driver/conversion_context.h"
 #include "driver/program.h"
 #include "hostfs/drive_map.h"
 #include "hostfs/posix_file_system.h"
 #include "recordio/end_of_run_question.h"
 #include "recordio/unit_table.h"
+#include "window/chosen_data_folder.h"
 #include "window/close_signals.h"
 #include "window/data_folder_setting.h"
 #include "window/display_check.h"
@@ -115,11 +117,13 @@ int runInWindow(ari2xls::StartUp& start, char* programArgument) {
   }
 
   ari2xls::WindowConsole console(consoleSetup(start, drives));
+  // A folder chosen in the window takes effect at the next data set.
+  ari2xls::ChosenDataFolder dataFolder(drives.dataDirectory());
   ari2xls::PosixFileSystem hostFiles(std::move(drives), start.hostCodeset);
   ari2xls::WindowFileSystem files(hostFiles, console.gate());
-  ari2xls::UnitTable units(files, console);
+  ari2xls::ConversionContext context(files, files, console, start.hostCodeset);
   console.setDataFolderHandler(
-      [&files](std::string folder) { files.chooseDataDirectory(std::move(folder)); });
+      [&dataFolder](std::string folder) { dataFolder.choose(std::move(folder)); });
   // The workbook is written once its table is; Pause holds it as it holds the table.
   ari2xls::WorkbookSaver workbookSaver(files, ari2xls::temporaryDirectoryRoot());
   ari2xls::TableFileListener* listener = start.line.workbook ? &workbookSaver : nullptr;
@@ -130,8 +134,12 @@ int runInWindow(ari2xls::StartUp& start, char* programArgument) {
         Qt::QueuedConnection);
   });
   try {
-    console.start([&] { ari2xls::runProgram(console, units, listener); },
-                  ari2xls::ConsoleClose(units, workbookSaver), endProcess);
+    console.start(
+        [&] {
+          ari2xls::runProgram(console, context, listener,
+                              [&] { return dataFolder.placeOfNextDataSet(); });
+        },
+        ari2xls::ConsoleClose(context.units(), workbookSaver), endProcess);
   } catch (const std::system_error& error) {
     ari2xls::endForUnstartedProgramThread(2, "ari2xls-window", error);
   }

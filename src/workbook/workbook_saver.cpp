@@ -1,17 +1,13 @@
 #include "workbook/workbook_saver.h"
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
 #include "console/quoted_name.h"
-#include "hostfs/host_file_system.h"
+#include "hostfs/file_replacement.h"
 #include "workbook/workbook_contents.h"
 #include "workbook/workbook_failure.h"
 #include "workbook/workbook_file.h"
@@ -23,8 +19,6 @@ namespace {
 constexpr std::size_t kCopyBufferSize = 64 * 1024;
 /// Freed memory up to this much stays with the process while workbooks are written.
 constexpr int kKeptFreeMemory = 16 << 20;
-/// The name of the workbook in a private working directory.
-constexpr std::string_view kWorkName = "/workbook.xlsx";
 
 /// Why an open was refused, where the file system gave no error code.
 std::string_view refusalReason(OpenRefusal refusal) {
@@ -46,68 +40,33 @@ std::string_view refusalReason(OpenRefusal refusal) {
   return "refused";
 }
 
-/// Where libxlsxwriter writes one workbook before it is copied into place: a file without a name
-/// in the working directory, which libxlsxwriter reaches through /proc, so that nothing is left
-/// behind when the process is ended meanwhile; where the host has no such files, a file in a
-/// private directory, both removed afterwards.
+}  // namespace
+
+/// Where libxlsxwriter writes one workbook before it is copied into place, dropped on every
+/// path (see FileReplacement::createWorkingFile()).
 class WorkFile {
  public:
-  WorkFile(const std::string& root, std::string_view dosName) {
-    if (::access("/proc/self/fd", X_OK) == 0) {
-      fd_ = ::open(root.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-      if (fd_ >= 0) {
-        path_ = "/proc/self/fd/" + std::to_string(fd_);
-        return;
-      }
-      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        raiseWorkbookFailure(dosName, static_cast<uint32_t>(errno),
-                             "no working file in " + quotedName(root));
-      }
-    }
-    std::string pattern = root + "/ari2xls-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      raiseWorkbookFailure(dosName, static_cast<uint32_t>(errno),
-                           "no working file in " + quotedName(root));
-    }
-    directory_ = std::move(pattern);
-    path_ = directory_ + std::string(kWorkName);
-  }
-  ~WorkFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!directory_.empty()) {
-      ::unlink(path_.c_str());
-      ::rmdir(directory_.c_str());
+  WorkFile(FileReplacement& files, const std::string& root, std::string_view dosName)
+      : files_(files), work_(files.createWorkingFile(root)) {
+    if (work_.handle < 0) {
+      raiseWorkbookFailure(dosName, work_.systemError, "no working file in " + quotedName(root));
     }
   }
+  ~WorkFile() { files_.dropWorkingFile(work_.handle); }
   WorkFile(const WorkFile&) = delete;
   WorkFile& operator=(const WorkFile&) = delete;
 
-  /// The path libxlsxwriter writes the workbook to, and it is read back from.
-  const std::string& path() const { return path_; }
-
- private:
-  int fd_ = -1;
-  std::string directory_;  ///< the private directory, empty for a file without a name
-  std::string path_;
-};
-
-/// A host file opened for reading, closed on every path.
-class InputFile {
- public:
-  explicit InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
+  /// The path libxlsxwriter writes the workbook to.
+  const std::string& path() const { return work_.hostPath; }
+  /// Reads the next bytes of the workbook: the count, 0 at its end, or minus the error code.
+  long read(char* buffer, std::size_t size) {
+    return files_.readWorkingFile(work_.handle, buffer, size);
   }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-
-  int fd() const { return fd_; }
 
  private:
-  int fd_;
+  FileReplacement& files_;
+  WorkingFile work_;
 };
-
-}  // namespace
 
 std::string temporaryDirectoryRoot() {
   const char* root = std::getenv("TMPDIR");
@@ -115,14 +74,14 @@ std::string temporaryDirectoryRoot() {
 }
 
 void WorkbookSaver::close() {
-  std::unique_lock<std::timed_mutex> lock(writing_, std::defer_lock);
+  std::unique_lock<DeadlineMutex> lock(writing_, std::defer_lock);
   // Past the limit the process ends all the same; the workbook's old file then stays in place.
   bool locked = lock.try_lock_for(kCloseLimit);
   if (locked) closed_ = true;
 }
 
 void WorkbookSaver::tableFileWritten(const WrittenTable& table) {
-  std::lock_guard<std::timed_mutex> lock(writing_);
+  std::lock_guard<DeadlineMutex> lock(writing_);
   // The process is ending: what is not begun is not made.
   if (closed_) return;
   // Each workbook allocates and frees a few hundred KiB (the compressor's state for every part of
@@ -134,18 +93,21 @@ void WorkbookSaver::tableFileWritten(const WrittenTable& table) {
   }
   const std::string dosName = workbookFileName(table.names);
   const WorkbookContents contents = buildWorkbookContents(table);
-  WorkFile work(tempRoot_, dosName);
+  WorkFile work(files_, tempRoot_, dosName);
   writeWorkbookFile(contents, work.path(), dosName);
-  replaceWith(work.path(), dosName);
+  replaceWith(work, dosName);
 }
 
 std::string WorkbookSaver::fileBeside(const DataSetNames& names) const {
   return workbookFileName(names);
 }
 
-void WorkbookSaver::replaceWith(const std::string& hostPath, const std::string& dosName) {
-  InputFile input(hostPath);
-  if (input.fd() < 0) raiseWorkbookFailure(dosName, static_cast<uint32_t>(errno));
+void WorkbookSaver::replaceWith(WorkFile& work, const std::string& dosName) {
+  // The first piece is read before the replacement is begun: a working file that cannot be read
+  // back fails the workbook before anything of the old one is touched.
+  std::string buffer(kCopyBufferSize, '\0');
+  long count = work.read(buffer.data(), buffer.size());
+  if (count < 0) raiseWorkbookFailure(dosName, static_cast<uint32_t>(-count));
 
   OpenResult target = files_.openReplacement(dosName);
   if (target.handle < 0) {
@@ -154,20 +116,17 @@ void WorkbookSaver::replaceWith(const std::string& hostPath, const std::string& 
         target.systemError == 0 ? refusalReason(target.refusal) : std::string_view());
   }
   // Until the commit the old workbook stays as it was; any failure drops the new one.
-  std::string buffer(kCopyBufferSize, '\0');
-  for (;;) {
-    ssize_t count = ::read(input.fd(), buffer.data(), buffer.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      uint32_t error = static_cast<uint32_t>(errno);
-      files_.abandonReplacement(target.handle);
-      raiseWorkbookFailure(dosName, error);
-    }
-    if (count == 0) break;
-    if (uint32_t error = files_.write(target.handle, buffer.data(), static_cast<size_t>(count));
+  while (count > 0) {
+    if (uint32_t error =
+            files_.writeReplacement(target.handle, buffer.data(), static_cast<size_t>(count));
         error != 0) {
       files_.abandonReplacement(target.handle);
       raiseWorkbookFailure(dosName, error);
+    }
+    count = work.read(buffer.data(), buffer.size());
+    if (count < 0) {
+      files_.abandonReplacement(target.handle);
+      raiseWorkbookFailure(dosName, static_cast<uint32_t>(-count));
     }
   }
   if (uint32_t error = files_.commitReplacement(target.handle); error != 0) {

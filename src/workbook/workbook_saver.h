@@ -6,10 +6,12 @@
 #include <string>
 
 #include "driver/table_file_listener.h"
+#include "recordio/deadline_mutex.h"
 
 namespace ari2xls {
 
-class HostFileSystem;
+class FileReplacement;
+class WorkFile;
 
 /// Writes `<base>ari.xlsx` beside every table file. The workbook is built in a working file
 /// without a name under the working-file directory (a private directory there where the host
@@ -19,7 +21,7 @@ class HostFileSystem;
 class WorkbookSaver : public TableFileListener {
  public:
   /// A saver that writes through `files`, with its working files under `tempRoot`.
-  WorkbookSaver(HostFileSystem& files, std::string tempRoot)
+  WorkbookSaver(FileReplacement& files, std::string tempRoot)
       : files_(files), tempRoot_(std::move(tempRoot)) {}
 
   /// Writes the workbook of `table`; raises DataSetOutputFailure when it cannot.
@@ -36,13 +38,13 @@ class WorkbookSaver : public TableFileListener {
   static constexpr std::chrono::seconds kCloseLimit{2};
 
  private:
-  /// Copies the host file `hostPath` into the workbook `dosName`, replacing it whole.
-  void replaceWith(const std::string& hostPath, const std::string& dosName);
+  /// Copies the working file `work` into the workbook `dosName`, replacing it whole.
+  void replaceWith(WorkFile& work, const std::string& dosName);
 
-  HostFileSystem& files_;
+  FileReplacement& files_;
   std::string tempRoot_;
   bool allocatorTuned_ = false;  ///< the allocator keeps freed memory for the next workbook
-  std::timed_mutex writing_;     ///< held while a workbook is written
+  DeadlineMutex writing_;        ///< held while a workbook is written
   bool closed_ = false;          ///< the console has closed: no workbook begins; under writing_
 };
 

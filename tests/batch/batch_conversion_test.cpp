@@ -14,6 +14,7 @@
 
 #include "batch/batch_report.h"
 #include "charset/charset_converter.h"
+#include "driver/conversion_context.h"
 #include "hostfs/drive_map.h"
 #include "hostfs/posix_file_system.h"
 #include "hostfs/temp_directory.h"
@@ -98,9 +99,8 @@ class BatchConversionTest : public ::testing::Test {
     drives.set('d', root_.path());
     PosixFileSystem files(std::move(drives), "UTF-8");
     FakeConsole console;
-    UnitTable units(files, console);
-    CharsetConverter charset("UTF-8");
-    BatchConversion batch(units, charset, report_, options);
+    ConversionContext context(files, files, console, "UTF-8");
+    BatchConversion batch(context, report_, options);
     return run(batch);
   }
 

@@ -128,7 +128,7 @@ TEST_F(PosixFileSystemTest, EveryComponentIsFoundIgnoringAsciiCaseFirstInByteOrd
   EXPECT_EQ(contentOf("d:\\data\\MAP\\ABC.ARI"), "Abc");
   // Opening with creation finds the existing file instead of making another. (A new data set,
   // since the file has been read and so is an input of this one.)
-  files.startDataSet();
+  files.startDataSet({});
   int handle = openOk("d:\\data\\map\\ABC.ARI", OpenMode::kCreateIfMissing);
   EXPECT_EQ(readAll(handle), "Abc");
   EXPECT_EQ(files.close(handle), 0u);
@@ -359,7 +359,7 @@ TEST_F(PosixFileSystemTest, FilesReadAreNotWrittenUntilTheNextDataSet) {
   dir.writeFile("abc.ari", "raw");
   ASSERT_EQ(symlink("abc.ari", (dir / "abcari.xls").c_str()), 0);
   ASSERT_EQ(link((dir / "abc.ari").c_str(), (dir / "hard.xls").c_str()), 0);
-  files.startDataSet();
+  files.startDataSet({});
   // Opened but not yet read: the file is no input yet.
   int handle = openOk("d:\\abcari.xls", OpenMode::kCreateIfMissing);
   EXPECT_EQ(files.close(handle), 0u);
@@ -371,7 +371,7 @@ TEST_F(PosixFileSystemTest, FilesReadAreNotWrittenUntilTheNextDataSet) {
     EXPECT_EQ(result.handle, -1);
     EXPECT_EQ(contentOf(name), "raw") << "read-only opens go on";
   }
-  files.startDataSet();
+  files.startDataSet({});
   handle = openOk("d:\\abcari.xls", OpenMode::kCreateIfMissing);
   EXPECT_EQ(files.close(handle), 0u);
   EXPECT_EQ(dir.readFile("abc.ari"), "raw");

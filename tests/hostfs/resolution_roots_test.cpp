@@ -41,24 +41,22 @@ TEST(ResolutionRootsTest, EachDataSetResolvesTheFolderOfThatNameAfresh) {
     dir.makeDirectories("run7");
   };
 
-  // The batch sets the folder, looks at the table's time (--new), then starts the data set:
-  // the look and the data set use one folder, opened once.
-  roots.setDataDirectory(run7);
+  // The batch starts the data set at its folder, looks at the table's time (--new), then
+  // converts it: the look and the data set use one folder, opened once.
+  roots.startDataSet(run7);
   ino_t first = inodeOfDataRoot(roots);
   EXPECT_EQ(first, inodeOf(run7));
   replaceRun7("run7.a");
-  roots.startDataSet();
   EXPECT_EQ(inodeOfDataRoot(roots), first);
 
-  // The dialogue's next data set finds the folder that has the name now.
-  roots.startDataSet();
+  // The next data set at the same path finds the folder that has the name now.
+  roots.startDataSet(run7);
   EXPECT_EQ(inodeOfDataRoot(roots), inodeOf(run7));
+  EXPECT_NE(inodeOf(run7), inodeOf(dir / "run7.a"));
 
-  // So does the batch's, which sets the same path again.
-  replaceRun7("run7.b");
-  roots.setDataDirectory(run7);
-  EXPECT_EQ(inodeOfDataRoot(roots), inodeOf(run7));
-  EXPECT_NE(inodeOf(run7), inodeOf(dir / "run7.b"));
+  // One without a data directory of its own resolves d:\data\map\ beneath drive D.
+  roots.startDataSet(std::nullopt);
+  EXPECT_EQ(inodeOfDataRoot(roots), inodeOf(dir.path()));
 }
 
 }  // namespace

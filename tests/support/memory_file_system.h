@@ -24,7 +24,7 @@ class MemoryFileSystem : public HostFileSystem {
   std::string fullPathName(std::string_view name) override {
     return std::string(name.substr(0, name.find('\0')));
   }
-  void startDataSet() override { events.push_back(kDataSetStart); }
+  void startDataSet(const DataSetPlace& /*place*/) override { events.push_back(kDataSetStart); }
   OpenResult open(std::string_view fullName, OpenMode mode, OpenAccess access) override {
     events.emplace_back(fullName);
     OpenResult result;

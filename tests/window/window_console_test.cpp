@@ -260,7 +260,7 @@ void WindowConsoleTest::hostPathNoteQuotesALineEnd() {
   WindowSession session;
   const QString folder = session.driveRoot() + QStringLiteral("/lab\nx");
   QVERIFY(QDir().mkpath(folder));
-  session.files().chooseDataDirectory(QFile::encodeName(folder).toStdString());
+  session.dataFolder().choose(QFile::encodeName(folder).toStdString());
   session.start();
   QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
   session.typeLine(QStringLiteral("nofile"));
@@ -441,7 +441,7 @@ void WindowConsoleTest::dataFolderChosenAppliesFromTheNextDataSetAndIsRemembered
   }
   WindowSession session;
   session.console().setDataFolderHandler(
-      [&](std::string folder) { session.files().chooseDataDirectory(std::move(folder)); });
+      [&](std::string folder) { session.dataFolder().choose(std::move(folder)); });
   session.start();
   QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
   session.window().pauseAction()->trigger();

@@ -52,7 +52,7 @@ WindowSession::WindowSession(Options options) : options_(options) {
   hostFiles_ = std::make_unique<PosixFileSystem>(std::move(drives), "UTF-8");
   holder_ = std::make_unique<HoldingFileSystem>(*hostFiles_, options.hold);
   if (options.hold == HoldAt::kNothing) holder_->release();
-  files_ = std::make_unique<WindowFileSystem>(*holder_, console_->gate());
+  files_ = std::make_unique<WindowFileSystem>(*holder_, *hostFiles_, *hostFiles_, console_->gate());
   units_ = std::make_unique<UnitTable>(*files_, *console_);
 }
 
@@ -62,13 +62,18 @@ WindowSession::~WindowSession() {
 }
 
 void WindowSession::start() {
-  console_->start([this] { runProgram(*console_, *units_); }, [this] { units_->closeAllUnits(); },
-                  [this](int status, int signal) {
-                    ended = true;
-                    endStatus = status;
-                    endSignal = signal;
-                    tableAtEnd = mapFile(QStringLiteral("abcari.xls"));
-                  });
+  console_->start(
+      [this] {
+        runProgram(*console_, *units_, nullptr, files_.get(),
+                   [this] { return dataFolder_.placeOfNextDataSet(); });
+      },
+      [this] { units_->closeAllUnits(); },
+      [this](int status, int signal) {
+        ended = true;
+        endStatus = status;
+        endSignal = signal;
+        tableAtEnd = mapFile(QStringLiteral("abcari.xls"));
+      });
 }
 
 void WindowSession::typeLine(const QString& text) {

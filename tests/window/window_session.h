@@ -13,6 +13,7 @@
 #include "hostfs/host_file_system.h"
 #include "hostfs/posix_file_system.h"
 #include "recordio/unit_table.h"
+#include "window/chosen_data_folder.h"
 #include "window/dialogue_view.h"
 #include "window/frame_window.h"
 #include "window/window_console.h"
@@ -36,7 +37,7 @@ class HoldingFileSystem : public HostFileSystem {
     if (at_ == HoldAt::kFirstNaming) holdOnce();
     return files_.fullPathName(name);
   }
-  void startDataSet() override { files_.startDataSet(); }
+  void startDataSet(const DataSetPlace& place) override { files_.startDataSet(place); }
   OpenResult open(std::string_view fullName, OpenMode mode, OpenAccess access) override {
     return files_.open(fullName, mode, access);
   }
@@ -49,10 +50,6 @@ class HoldingFileSystem : public HostFileSystem {
   }
   uint32_t truncateAtPosition(int handle) override { return files_.truncateAtPosition(handle); }
   uint32_t close(int handle) override { return files_.close(handle); }
-  std::string hostPath(std::string_view fullName) override { return files_.hostPath(fullName); }
-  void setDataDirectory(std::string directory) override {
-    files_.setDataDirectory(std::move(directory));
-  }
 
   /// True once the program's thread waits at the first write.
   bool holding();
@@ -91,6 +88,8 @@ class WindowSession {
   FrameWindow& window() { return console_->window(); }
   UnitTable& units() { return *units_; }
   WindowFileSystem& files() { return *files_; }
+  /// The folder chosen in the window for d:\data\map\.
+  ChosenDataFolder& dataFolder() { return dataFolder_; }
   HoldingFileSystem& holder() { return *holder_; }
   /// Graphic1, or null before the first console line.
   DialogueView* dialogue() { return window().dialogueIfShown(); }
@@ -118,6 +117,7 @@ class WindowSession {
   std::unique_ptr<HoldingFileSystem> holder_;
   std::unique_ptr<WindowFileSystem> files_;
   std::unique_ptr<UnitTable> units_;
+  ChosenDataFolder dataFolder_{std::nullopt};
 };
 
 /// The box the window shows now, or null.

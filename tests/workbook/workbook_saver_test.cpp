@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
+#include "hostfs/posix_file_system.h"
 #include "support/memory_file_system.h"
 
 namespace ari2xls {
@@ -16,7 +18,8 @@ using testing::MemoryFileSystem;
 const std::string kWorkbook = "d:\\data\\map\\abcari.xlsx";
 
 /// Memory files with whole-file replacement: the new bytes go to the file only at the commit.
-class ReplacingFileSystem : public MemoryFileSystem {
+/// The working files are the host's, so that what the saver leaves behind can be seen.
+class ReplacingFileSystem : public MemoryFileSystem, public FileReplacement {
  public:
   OpenResult openReplacement(std::string_view fullName) override {
     OpenResult result;
@@ -28,6 +31,9 @@ class ReplacingFileSystem : public MemoryFileSystem {
     replacedName = std::string(fullName);
     files["(replacement)"] = File{};
     return open("(replacement)", OpenMode::kExisting, OpenAccess::kReadWrite);
+  }
+  uint32_t writeReplacement(int handle, const char* data, std::size_t size) override {
+    return write(handle, data, size);
   }
   uint32_t commitReplacement(int handle) override {
     close(handle);
@@ -44,11 +50,21 @@ class ReplacingFileSystem : public MemoryFileSystem {
     files.erase("(replacement)");
     ++abandoned;
   }
+  WorkingFile createWorkingFile(const std::string& directory) override {
+    return host_.createWorkingFile(directory);
+  }
+  long readWorkingFile(int handle, char* buffer, std::size_t size) override {
+    return host_.readWorkingFile(handle, buffer, std::min(size, readChunk));
+  }
+  void dropWorkingFile(int handle) override { host_.dropWorkingFile(handle); }
 
   uint32_t refuseWith = 0;
   uint32_t failCommit = 0;
   std::string replacedName;
   int abandoned = 0;
+
+ private:
+  PosixFileSystem host_{DriveMap{}, "ASCII"};
 };
 
 /// The names in `directory` but . and ..; the saver must leave no working file behind.
@@ -77,7 +93,7 @@ class WorkbookSaverTest : public ::testing::Test {
   void TearDown() override { rmdir(tempRoot.c_str()); }
 
   // Saves the workbook of an empty data set through `files`: the failure, if there is one.
-  std::optional<DataSetOutputFailure> save(HostFileSystem& files, std::string root = "") {
+  std::optional<DataSetOutputFailure> save(FileReplacement& files, std::string root = "") {
     WorkbookSaver saver(files, root.empty() ? tempRoot : root);
     try {
       saver.tableFileWritten(WrittenTable{names, header, 0.0f, reduced});
@@ -139,15 +155,9 @@ TEST_F(WorkbookSaverTest, FailuresNameTheWorkbookKeepTheOldOneAndLeaveNothingBeh
   }
 }
 
-TEST_F(WorkbookSaverTest, AFileSystemWithoutReplacementOrAWorkingDirectoryIsAFailure) {
-  MemoryFileSystem plain;
-  std::optional<DataSetOutputFailure> failure = save(plain);
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(failure->systemError, static_cast<uint32_t>(ENOTSUP));
-  EXPECT_TRUE(plain.files.empty());
-
+TEST_F(WorkbookSaverTest, AMissingWorkingDirectoryIsAFailure) {
   ReplacingFileSystem files;
-  failure = save(files, tempRoot + "/missing");
+  std::optional<DataSetOutputFailure> failure = save(files, tempRoot + "/missing");
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->text,
             "the workbook d:\\data\\map\\abcari.xlsx cannot be written: no working file in " +
