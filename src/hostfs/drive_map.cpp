@@ -1,18 +1,18 @@
 #include "hostfs/drive_map.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
+#include <system_error>
 
 namespace ari2xls {
 namespace {
 
 // The current working directory, or nullopt when it cannot be named.
 std::optional<std::string> workingDirectory() {
-  std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-  if (!cwd) return std::nullopt;
-  return std::string(cwd.get());
+  std::error_code error;
+  std::filesystem::path cwd = std::filesystem::current_path(error);
+  if (error) return std::nullopt;
+  return cwd.string();
 }
 
 }  // namespace

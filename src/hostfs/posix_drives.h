@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "hostfs/beneath_open.h"
 #include "hostfs/drive_map.h"
-#include "hostfs/folder_index.h"
+#include "hostfs/linux_beneath_open.h"
+#include "hostfs/linux_folder_index.h"
 
 namespace ari2xls {
 

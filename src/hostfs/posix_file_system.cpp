@@ -18,8 +18,8 @@
 #include <utility>
 
 #include "hostfs/dos_path.h"
-#include "hostfs/entry_lookup.h"
 #include "hostfs/errno_refusal.h"
+#include "hostfs/posix_entry_lookup.h"
 
 namespace ari2xls {
 namespace {

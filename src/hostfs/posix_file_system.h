@@ -14,15 +14,15 @@
 
 #include <memory>
 
-#include "hostfs/beneath_open.h"
 #include "hostfs/data_set_place.h"
 #include "hostfs/drive_map.h"
 #include "hostfs/file_facts.h"
 #include "hostfs/file_replacement.h"
 #include "hostfs/host_file_system.h"
+#include "hostfs/linux_beneath_open.h"
 #include "hostfs/name_charset.h"
 #include "hostfs/posix_drives.h"
-#include "hostfs/resolution_roots.h"
+#include "hostfs/posix_resolution_roots.h"
 
 namespace ari2xls {
 

@@ -1,5 +1,5 @@
-#ifndef ARI2XLS_HOSTFS_BENEATH_OPEN_H_
-#define ARI2XLS_HOSTFS_BENEATH_OPEN_H_
+#ifndef ARI2XLS_HOSTFS_LINUX_BENEATH_OPEN_H_
+#define ARI2XLS_HOSTFS_LINUX_BENEATH_OPEN_H_
 
 #include <sys/types.h>
 
@@ -21,4 +21,4 @@ int openBeneath(int root, const std::string& relative, int flags, mode_t mode,
 
 }  // namespace ari2xls
 
-#endif  // ARI2XLS_HOSTFS_BENEATH_OPEN_H_
+#endif  // ARI2XLS_HOSTFS_LINUX_BENEATH_OPEN_H_

@@ -1,10 +1,10 @@
-#ifndef ARI2XLS_HOSTFS_ENTRY_LOOKUP_H_
-#define ARI2XLS_HOSTFS_ENTRY_LOOKUP_H_
+#ifndef ARI2XLS_HOSTFS_POSIX_ENTRY_LOOKUP_H_
+#define ARI2XLS_HOSTFS_POSIX_ENTRY_LOOKUP_H_
 
 #include <string>
 #include <vector>
 
-#include "hostfs/folder_index.h"
+#include "hostfs/linux_folder_index.h"
 
 namespace ari2xls {
 
@@ -21,4 +21,4 @@ std::string pathIgnoringCase(int root, const std::vector<std::string>& component
 
 }  // namespace ari2xls
 
-#endif  // ARI2XLS_HOSTFS_ENTRY_LOOKUP_H_
+#endif  // ARI2XLS_HOSTFS_POSIX_ENTRY_LOOKUP_H_

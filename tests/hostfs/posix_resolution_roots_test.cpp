@@ -1,4 +1,4 @@
-#include "hostfs/resolution_roots.h"
+#include "hostfs/posix_resolution_roots.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

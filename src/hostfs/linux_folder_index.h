@@ -1,5 +1,5 @@
-#ifndef ARI2XLS_HOSTFS_FOLDER_INDEX_H_
-#define ARI2XLS_HOSTFS_FOLDER_INDEX_H_
+#ifndef ARI2XLS_HOSTFS_LINUX_FOLDER_INDEX_H_
+#define ARI2XLS_HOSTFS_LINUX_FOLDER_INDEX_H_
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -149,4 +149,4 @@ class FolderIndex {
 
 }  // namespace ari2xls
 
-#endif  // ARI2XLS_HOSTFS_FOLDER_INDEX_H_
+#endif  // ARI2XLS_HOSTFS_LINUX_FOLDER_INDEX_H_

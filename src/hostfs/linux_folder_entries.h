@@ -1,5 +1,5 @@
-#ifndef ARI2XLS_HOSTFS_FOLDER_ENTRIES_H_
-#define ARI2XLS_HOSTFS_FOLDER_ENTRIES_H_
+#ifndef ARI2XLS_HOSTFS_LINUX_FOLDER_ENTRIES_H_
+#define ARI2XLS_HOSTFS_LINUX_FOLDER_ENTRIES_H_
 
 #include <functional>
 #include <span>
@@ -31,4 +31,4 @@ FolderEntriesRead readFolderEntries(int fd, unsigned parts, const FolderEntriesV
 
 }  // namespace ari2xls
 
-#endif  // ARI2XLS_HOSTFS_FOLDER_ENTRIES_H_
+#endif  // ARI2XLS_HOSTFS_LINUX_FOLDER_ENTRIES_H_

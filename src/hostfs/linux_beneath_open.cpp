@@ -1,4 +1,4 @@
-#include "hostfs/beneath_open.h"
+#include "hostfs/linux_beneath_open.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

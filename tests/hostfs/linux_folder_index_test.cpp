@@ -1,4 +1,4 @@
-#include "hostfs/folder_index.h"
+#include "hostfs/linux_folder_index.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

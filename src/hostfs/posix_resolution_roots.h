@@ -1,5 +1,5 @@
-#ifndef ARI2XLS_HOSTFS_RESOLUTION_ROOTS_H_
-#define ARI2XLS_HOSTFS_RESOLUTION_ROOTS_H_
+#ifndef ARI2XLS_HOSTFS_POSIX_RESOLUTION_ROOTS_H_
+#define ARI2XLS_HOSTFS_POSIX_RESOLUTION_ROOTS_H_
 
 #include <array>
 #include <cstddef>
@@ -55,4 +55,4 @@ class ResolutionRoots {
 
 }  // namespace ari2xls
 
-#endif  // ARI2XLS_HOSTFS_RESOLUTION_ROOTS_H_
+#endif  // ARI2XLS_HOSTFS_POSIX_RESOLUTION_ROOTS_H_

@@ -1,4 +1,4 @@
-#include "hostfs/entry_lookup.h"
+#include "hostfs/posix_entry_lookup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

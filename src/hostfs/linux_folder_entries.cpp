@@ -1,4 +1,4 @@
-#include "hostfs/folder_entries.h"
+#include "hostfs/linux_folder_entries.h"
 
 #include <dirent.h>
 #include <fcntl.h>

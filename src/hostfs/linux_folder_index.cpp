@@ -1,4 +1,4 @@
-#include "hostfs/folder_index.h"
+#include "hostfs/linux_folder_index.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "hostfs/ascii_case.h"
-#include "hostfs/folder_entries.h"
+#include "hostfs/linux_folder_entries.h"
 
 namespace ari2xls {
 namespace {
