@@ -34,6 +34,8 @@ class InMemoryFileSystem : public HostFileSystem {
   std::string fullPathName(std::string_view name) override {
     return std::string(name.substr(0, name.find('\0')));
   }
+  /// Every data set lies in the same memory: nothing to change.
+  void startDataSet(const DataSetPlace& /*place*/) override {}
   OpenResult open(std::string_view fullName, OpenMode mode, OpenAccess) override {
     OpenResult result;
     File* file = find(fullName);

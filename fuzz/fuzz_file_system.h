@@ -21,6 +21,8 @@ class FuzzFileSystem : public HostFileSystem {
   static constexpr std::size_t kWholeFile = static_cast<std::size_t>(-1);
 
   std::string fullPathName(std::string_view name) override;
+  /// Every data set lies in the same memory: nothing to change.
+  void startDataSet(const DataSetPlace& /*place*/) override {}
   OpenResult open(std::string_view fullName, OpenMode mode, OpenAccess access) override;
   long read(int handle, char* buffer, std::size_t size) override;
   uint32_t write(int handle, const char* data, std::size_t size) override;
