@@ -10,6 +10,7 @@
 #include "console/standard_streams.h"
 #include "console/write_all.h"
 #include "hostfs/name_charset.h"
+#include "workbook/workbook_saver.h"
 
 namespace ari2xls {
 namespace {
@@ -56,6 +57,13 @@ int startUp(Program program, int argc, char** argv, const std::function<int(Star
       return 2;
     case CommandAction::kRun:
       break;
+  }
+  // A build without the workbook writer says so before anything runs, rather than fail every
+  // data set.
+  if (start.line.workbook && !WorkbookSaver::available()) {
+    writeAll(2,
+             std::string(programName(program)) + ": --workbook is not available in this build\n");
+    return 1;
   }
   start.line.drives.addFromEnvironment();
   start.programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";

@@ -24,10 +24,11 @@ struct StartUp {
 /// The start of `program`, the same for both executables: occupies the closed standard streams
 /// before anything opens a file, takes the locale from the environment, and reads the command
 /// line. --help, --version and a bad command line are answered here and end the start with
-/// their status (0, 1 when stdout cannot take the text, 2); so does a standard stream that
-/// cannot be occupied (1). Otherwise the drives of the environment, the locale's character set
-/// and the language are read, and `run` gets what was found: its result is the exit status.
-/// Memory that runs out before the program's thread can report it is said here, with status 1.
+/// their status (0, 1 when stdout cannot take the text, 2); so do a standard stream that cannot
+/// be occupied and --workbook in a build without the workbook writer (1). Otherwise the drives of
+/// the environment, the locale's character set and the language are read, and `run` gets what was
+/// found: its result is the exit status. Memory that runs out before the program's thread can
+/// report it is said here, with status 1.
 int startUp(Program program, int argc, char** argv, const std::function<int(StartUp&)>& run);
 
 }  // namespace ari2xls

@@ -152,6 +152,8 @@ void addSeriesChart(const XlsxWriterLibrary& x, lxw_workbook* workbook, lxw_work
 
 }  // namespace
 
+bool workbookFilesWritten() { return true; }
+
 void writeWorkbookFile(const WorkbookContents& contents, const std::string& hostPath,
                        std::string_view dosName) {
   std::string reason;

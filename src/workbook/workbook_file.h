@@ -15,6 +15,10 @@ namespace ari2xls {
 void writeWorkbookFile(const WorkbookContents& contents, const std::string& hostPath,
                        std::string_view dosName);
 
+/// Whether this build writes workbook files: false where it was configured without
+/// libxlsxwriter, and writeWorkbookFile then always fails.
+bool workbookFilesWritten();
+
 }  // namespace ari2xls
 
 #endif  // ARI2XLS_WORKBOOK_WORKBOOK_FILE_H_

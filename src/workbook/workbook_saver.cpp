@@ -73,6 +73,8 @@ std::string temporaryDirectoryRoot() {
   return root != nullptr && *root != '\0' ? std::string(root) : std::string("/tmp");
 }
 
+bool WorkbookSaver::available() { return workbookFilesWritten(); }
+
 void WorkbookSaver::close() {
   std::unique_lock<DeadlineMutex> lock(writing_, std::defer_lock);
   // Past the limit the process ends all the same; the workbook's old file then stays in place.

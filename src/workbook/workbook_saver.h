@@ -34,6 +34,9 @@ class WorkbookSaver : public TableFileListener {
   /// workbook begin afterwards, so that the end of the process never leaves one half made.
   void close();
 
+  /// Whether this build writes workbooks at all; where it does not, --workbook is refused.
+  static bool available();
+
   /// The longest close() waits for the workbook being written.
   static constexpr std::chrono::seconds kCloseLimit{2};
 

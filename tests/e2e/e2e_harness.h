@@ -16,6 +16,10 @@
 
 namespace e2e {
 
+/// Whether the converter under test was built with the workbook writer; without it --workbook
+/// is refused.
+inline constexpr bool kWorkbookBuilt = ARI2XLS_WORKBOOK_BUILT;
+
 /// The longest a single run of the converter may take before it is killed and the test fails.
 inline constexpr std::chrono::milliseconds kRunTimeout{10000};
 

@@ -62,6 +62,7 @@ TEST_F(NameQuotingTest, BatchLinesQuoteOperandsAndTablePaths) {
 }
 
 TEST_F(NameQuotingTest, WorkbookFailureLineQuotesItsNames) {
+  if (!kWorkbookBuilt) GTEST_SKIP() << "the converter is built without the workbook writer";
   const DataSet set = workedExampleDataSet();
   writeDriveFile("a\x7f.ari", set.rawChannelFileText());
   writeDriveFile("a\x7f.se", set.companionFileText());

@@ -128,6 +128,11 @@ std::optional<std::string> sofficePath() {
 /// Runs of the converter with --workbook.
 class WorkbookTest : public E2eTest {
  protected:
+  void SetUp() override {
+    if (!kWorkbookBuilt) GTEST_SKIP() << "the converter is built without the workbook writer";
+    E2eTest::SetUp();
+  }
+
   /// Converts the worked example as abc with --workbook and checks that the dialogue, the table
   /// and the directory are those of a run without the option, plus the workbook.
   void convertWorkedExample() {
@@ -494,6 +499,26 @@ TEST_F(WorkbookTest, AnEntryOfAnyCaseIsReplacedWholeAndALinkIsNeverFollowed) {
   ASSERT_EQ(lstat(mapPath("ghiari.xlsx").c_str(), &status), 0);
   EXPECT_TRUE(S_ISREG(status.st_mode)) << "the link itself is replaced";
   EXPECT_EQ(readMapFile("ghiari.xlsx").value_or("").substr(0, 4), "PK\x03\x04");
+}
+
+/// Runs of a converter built without the workbook writer.
+using WorkbookLeftOutTest = E2eTest;
+
+TEST_F(WorkbookLeftOutTest, WorkbookIsRefusedBeforeAnythingRunsInBothFormsOfUse) {
+  if (kWorkbookBuilt) GTEST_SKIP() << "the converter is built with the workbook writer";
+  writeDataSet("abc", workedExampleDataSet());
+  const auto before = snapshotDrive();
+  const std::vector<std::vector<std::string>> commandLines{
+      {"--workbook"}, {"--workbook", mapPath("abc.ari")}, {mapPath("abc.ari"), "--new", "--workb"}};
+  for (const std::vector<std::string>& args : commandLines) {
+    SCOPED_TRACE(args.back());
+    RunResult result = run("abc\n0\n", {.args = args});
+
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "ari2xls: --workbook is not available in this build\n");
+    EXPECT_EQ(describeEnd(result), "exit 1");
+    EXPECT_EQ(snapshotDrive(), before);
+  }
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ class WindowProcessTest : public QObject {
   void withoutDisplayExitsWithMessage();
   void unopenableDisplayExitsWithMessage_data();
   void unopenableDisplayExitsWithMessage();
+  void workbookLeftOutIsRefusedBeforeTheWindowOpens();
   void closingSignalWhileRunningEndsByIt_data();
   void closingSignalWhileRunningEndsByIt();
   void terminalConverterLinksNoWindowLibrary();
@@ -260,6 +261,20 @@ void WindowProcessTest::unopenableDisplayExitsWithMessage() {
   } else {
     QCOMPARE(err, error);
   }
+}
+
+void WindowProcessTest::workbookLeftOutIsRefusedBeforeTheWindowOpens() {
+  if (ARI2XLS_WORKBOOK_BUILT) QSKIP("the converter is built with the workbook writer");
+  QTemporaryDir dir;
+  QProcess process;
+  process.setProcessEnvironment(windowEnvironment(dir.path()));
+  process.start(QStringLiteral(ARI2XLS_WINDOW_BINARY), {QStringLiteral("--workbook")});
+  QVERIFY(process.waitForFinished(10000));
+  QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(process.exitCode(), 1);
+  QCOMPARE(process.readAllStandardOutput(), QByteArray());
+  QCOMPARE(process.readAllStandardError(),
+           QByteArray("ari2xls-window: --workbook is not available in this build\n"));
 }
 
 void WindowProcessTest::closingSignalWhileRunningEndsByIt_data() {
