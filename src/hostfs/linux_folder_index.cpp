@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/magic.h>
-#include <sched.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -34,21 +33,6 @@ constexpr off_t kLargeFolderBytes = 32 * 1024;
 
 // The most entries room is made for in advance, whatever size a folder claims.
 constexpr off_t kLargestReserve = 1 << 20;
-
-// A folder whose entries take this many bytes (some 8,000 names, a few milliseconds of the
-// kernel's work to read) is read in parts at once where it can be: one a processor the process
-// may run on, up to kMostParts.
-constexpr off_t kPartsFolderBytes = 256 * 1024;
-constexpr unsigned kMostParts = 4;
-
-unsigned partsOfALargeFolder() {
-  static const unsigned parts = [] {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1u;
-    return std::clamp(static_cast<unsigned>(CPU_COUNT(&set)), 1u, kMostParts);
-  }();
-  return parts;
-}
 
 // One read takes this many bytes of events; a read that leaves room for the longest event has
 // emptied the queue.
@@ -183,8 +167,7 @@ std::optional<std::string> FolderIndex::variantInUnknown(int root, const char* p
   // The folder's size says roughly how many entries it holds (some 20 to 40 bytes each).
   std::size_t expected = static_cast<std::size_t>(
       std::min<off_t>(std::max<off_t>(status.st_size, 0) / 32, kLargestReserve));
-  unsigned parts = status.st_size >= kPartsFolderBytes ? partsOfALargeFolder() : 1;
-  if (!readInto(fd, folder->names, expected, parts)) {
+  if (!readInto(fd, folder->names, expected)) {
     // Unreadable after all, or too large to hold: read as without an index.
     inotify_rm_watch(notifyFd_, folder->watch);
     forget(folder->watch);
@@ -199,7 +182,7 @@ std::optional<std::string> FolderIndex::readAndFind(int fd, const std::string& n
   std::optional<std::string> first;
   // A read that fails part way answers from what it has seen, as the open that follows will
   // meet the same trouble.
-  readFolderEntries(fd, 1, [&](std::span<const std::string_view> piece) {
+  readFolderEntries(fd, [&](std::span<const std::string_view> piece) {
     for (std::string_view candidate : piece) {
       if (equalIgnoringAsciiCase(candidate, name, codePage932_) && (!first || candidate < *first)) {
         first = std::string(candidate);
@@ -210,15 +193,13 @@ std::optional<std::string> FolderIndex::readAndFind(int fd, const std::string& n
   return first;
 }
 
-bool FolderIndex::readInto(int fd, FoldedNameSet& names, std::size_t expected, unsigned parts) {
+bool FolderIndex::readInto(int fd, FoldedNameSet& names, std::size_t expected) {
   ++fullReads_;
   names.clear();
   names.reserve(expected);
   // Only a whole read is knowledge.
-  FolderEntriesRead read = readFolderEntries(
-      fd, parts, [&](std::span<const std::string_view> piece) { return names.insertAll(piece); });
-  if (read.parts > 1) ++readsInParts_;
-  return read.whole;
+  return readFolderEntries(
+      fd, [&](std::span<const std::string_view> piece) { return names.insertAll(piece); });
 }
 
 FolderIndex::Folder* FolderIndex::learn(int fd) {

@@ -72,11 +72,6 @@ class FolderIndex {
     std::lock_guard<std::mutex> lock(mutex_);
     return fullReads_;
   }
-  /// How many of those reads took several parts of the folder at once.
-  std::size_t readsInParts() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return readsInParts_;
-  }
   /// How many folders are learnt and watched now.
   std::size_t learntFolders() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -112,9 +107,9 @@ class FolderIndex {
   /// The first case variant of `name` from a full read of the folder open as `fd`, which it
   /// closes: the answer without an index.
   std::optional<std::string> readAndFind(int fd, const std::string& name);
-  /// Reads the folder open as `fd`, of about `expected` entries, into `names` and closes `fd`,
-  /// in `parts` at once where it can be; false when it cannot be read or held.
-  bool readInto(int fd, FoldedNameSet& names, std::size_t expected, unsigned parts);
+  /// Reads the folder open as `fd`, of about `expected` entries, into `names` and closes `fd`;
+  /// false when it cannot be read or held.
+  bool readInto(int fd, FoldedNameSet& names, std::size_t expected);
   /// Sets a watch on the folder open as `fd` and gives it an entry, still empty: the entry, or
   /// nullptr where no watch can be set.
   Folder* learn(int fd);
@@ -133,13 +128,12 @@ class FolderIndex {
   /// forgetting the folder remembered longest where kMostFoldersReadOnce are.
   bool lookedUpBefore(const Identity& identity);
 
-  mutable std::mutex mutex_;      ///< held through each lookup: contexts share the index
-  bool codePage932_;              ///< host names are code page 932 bytes
-  int notifyFd_ = -1;             ///< the inotify instance, -1 until the first folder is learnt
-  bool notifyFailed_ = false;     ///< no inotify instance could be had: nothing is learnt
-  std::size_t fullReads_ = 0;     ///< folders read in full so far
-  std::size_t readsInParts_ = 0;  ///< of those, read in several parts at once
-  uint64_t lookups_ = 0;          ///< lookups in learnt folders so far, the clock of lastUse
+  mutable std::mutex mutex_;   ///< held through each lookup: contexts share the index
+  bool codePage932_;           ///< host names are code page 932 bytes
+  int notifyFd_ = -1;          ///< the inotify instance, -1 until the first folder is learnt
+  bool notifyFailed_ = false;  ///< no inotify instance could be had: nothing is learnt
+  std::size_t fullReads_ = 0;  ///< folders read in full so far
+  uint64_t lookups_ = 0;       ///< lookups in learnt folders so far, the clock of lastUse
   std::unordered_set<Identity, IdentityHash> readOnce_;  ///< folders looked up before
   std::vector<Identity> readOrder_;  ///< readOnce_ in the order remembered, a ring once full
   std::size_t oldestRead_ = 0;       ///< where the ring's oldest folder stands, once it is full

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/magic.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <map>
@@ -17,29 +15,23 @@ namespace {
 
 using testing::TempDirectory;
 
-// How often each name comes in a read of the folder `path`, and what the read came to.
-std::map<std::string, int> namesRead(const std::string& path, unsigned parts,
-                                     FolderEntriesRead& read) {
+// How often each name comes in a read of the folder `path`, and whether the read was whole.
+std::map<std::string, int> namesRead(const std::string& path, bool& whole) {
   std::map<std::string, int> names;
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   EXPECT_GE(fd, 0);
-  read = readFolderEntries(fd, parts, [&](std::span<const std::string_view> piece) {
+  whole = readFolderEntries(fd, [&](std::span<const std::string_view> piece) {
     for (std::string_view name : piece) ++names[std::string(name)];
     return true;
   });
   return names;
 }
 
-bool onExt4(const std::string& path) {
-  struct statfs system;
-  return statfs(path.c_str(), &system) == 0 && system.f_type == EXT4_SUPER_MAGIC;
-}
-
-TEST(FolderEntriesTest, ReadsEveryEntryExactlyOnceInOneGoAndInParts) {
+TEST(FolderEntriesTest, ReadsEveryEntryExactlyOnce) {
   TempDirectory dir;
   dir.makeDirectories("map");
-  // Names of every length a folder of data sets holds, in both cases, so that their hashes fall
-  // on both sides of the middle.
+  // Names of every length a folder of data sets holds, in both cases, enough of them to take
+  // several reads of 64 KiB.
   std::map<std::string, int> expected{{".", 1}, {"..", 1}};
   std::mt19937 random(12);
   for (int i = 0; i < 6000; ++i) {
@@ -47,32 +39,24 @@ TEST(FolderEntriesTest, ReadsEveryEntryExactlyOnceInOneGoAndInParts) {
     name += std::string(random() % 40, 'x');
     if (expected.emplace(name, 1).second) dir.writeFile("map/" + name, "");
   }
-  const bool splits = onExt4(dir.path());
-  for (unsigned parts : {1u, 2u, 3u, 4u}) {
-    SCOPED_TRACE(parts);
-    FolderEntriesRead read;
-    EXPECT_EQ(namesRead(dir / "map", parts, read), expected);
-    EXPECT_TRUE(read.whole);
-    EXPECT_EQ(read.parts, splits ? parts : 1u);
-  }
-  if (!splits) GTEST_SKIP() << "only an indexed ext4 folder is read in parts";
+  bool whole = false;
+  EXPECT_EQ(namesRead(dir / "map", whole), expected);
+  EXPECT_TRUE(whole);
 }
 
 TEST(FolderEntriesTest, AVisitThatSaysFalseEndsTheRead) {
   TempDirectory dir;
   dir.makeDirectories("map");
   for (int i = 0; i < 3000; ++i) dir.writeFile("map/old" + std::to_string(i) + ".ari", "");
-  for (unsigned parts : {1u, 3u}) {
-    int fd = open((dir / "map").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    int pieces = 0;
-    FolderEntriesRead read = readFolderEntries(fd, parts, [&](std::span<const std::string_view>) {
-      ++pieces;
-      return false;
-    });
-    EXPECT_FALSE(read.whole) << parts;
-    EXPECT_EQ(pieces, 1) << parts;
-  }
+  int fd = open((dir / "map").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int pieces = 0;
+  bool whole = readFolderEntries(fd, [&](std::span<const std::string_view>) {
+    ++pieces;
+    return false;
+  });
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(pieces, 1);
 }
 
 }  // namespace

@@ -2,11 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/magic.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,7 +257,7 @@ TEST_F(FolderIndexTest, LearnsALargeFolderAtItsFirstLookup) {
   EXPECT_EQ(index.fullReads(), 1u);
 }
 
-TEST_F(FolderIndexTest, AVeryLargeFolderLearntInPartsAnswersAsAFreshRead) {
+TEST_F(FolderIndexTest, AVeryLargeFolderLearntAnswersAsAFreshRead) {
   for (int i = 0; i < 12000; ++i) dir.writeFile("map/Old" + std::to_string(i) + ".ari", "");
   std::mt19937 random(3);
   for (int probe = 0; probe < 100; ++probe) {
@@ -268,13 +265,6 @@ TEST_F(FolderIndexTest, AVeryLargeFolderLearntInPartsAnswersAsAFreshRead) {
     ASSERT_EQ(lookUp(name), freshLookup(map(), name)) << name;
   }
   EXPECT_EQ(index.fullReads(), 1u);
-  struct statfs system;
-  ASSERT_EQ(statfs(map().c_str(), &system), 0);
-  if (system.f_type != EXT4_SUPER_MAGIC) GTEST_SKIP() << "only ext4 folders are read in parts";
-  cpu_set_t set;
-  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-  if (CPU_COUNT(&set) < 2) GTEST_SKIP() << "one processor reads a folder in one go";
-  EXPECT_EQ(index.readsInParts(), 1u);
 }
 
 TEST_F(FolderIndexTest, AnEntryOfTheExactNameWinsOverAnEarlierVariantLearntOrNot) {
