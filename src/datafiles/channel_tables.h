@@ -1,6 +1,7 @@
 #ifndef ARI2XLS_DATAFILES_CHANNEL_TABLES_H_
 #define ARI2XLS_DATAFILES_CHANNEL_TABLES_H_
 
+#include <cmath>
 #include <cstdint>
 
 #include "recordio/checked_table.h"
@@ -26,7 +27,15 @@ struct HeaderWords {
 
 /// The signed 16-bit integer the table file holds for a cell: the value truncated toward zero,
 /// saturated at the 16-bit limits; NaN gives 0.
-int16_t cellToInt16(float cell);
+inline int16_t cellToInt16(float cell) {
+  // Outside -32769 < x < 32768 the truncated value would not fit; saturating keeps the sign and
+  // the magnitude's direction instead of wrapping to an unrelated value in the table. Inside,
+  // the conversion to an integer truncates toward zero.
+  if (std::isnan(cell)) return 0;
+  if (cell >= 32768.0f) return INT16_MAX;
+  if (cell <= -32769.0f) return INT16_MIN;
+  return static_cast<int16_t>(static_cast<int32_t>(cell));
+}
 
 }  // namespace ari2xls
 

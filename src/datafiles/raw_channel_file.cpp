@@ -14,11 +14,9 @@ void readRawChannelFile(UnitTable& units, std::string_view name, HeaderWords& he
   reader.readInt16(header.h2);
   reader.readInt16(header.h3);
   reader.readInt16(header.h4);
-  for (int column = 1; column <= 2; ++column) {
-    for (int channel = 1; channel <= kChannelCount; ++channel) {
-      reader.readReal32(channels.at(channel, column));
-    }
-  }
+  // Channels 1 to 64 of the first series, then of the second.
+  reader.readReal32(channels.column(1));
+  reader.readReal32(channels.column(2));
   reader.finishStatement();
   units.closeUnit(kRawChannelUnit);
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "recordio/strided_items.h"
+
 namespace ari2xls {
 
 /// Ends the run with diagnostic 161.
@@ -31,6 +33,11 @@ class CheckedTable {
     checkIndex(row, 1, Rows);
     checkIndex(col, 1, Cols);
     return cells_[static_cast<std::size_t>((row - 1) * Cols + (col - 1))];
+  }
+  /// The cells of column `col`, rows 1 to Rows in order.
+  StridedItems<T> column(int col) {
+    checkIndex(col, 1, Cols);
+    return {&cells_[static_cast<std::size_t>(col - 1)], static_cast<std::size_t>(Rows), Cols};
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "recordio/field_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,6 +38,74 @@ constexpr FieldElement kBlockNumberElements[] = {integerField(3)};
 constexpr FieldElement kTableCellElements[] = {integerField(10), literalText("\t")};
 constexpr FieldElement kTableRowElements[] = {group(6, kTableCellElements)};
 constexpr FieldElement kCompanionElements[] = {integerField(5, 4)};
+
+/// The steps of one pass of `elements` laid out flat, or 0 where a literal is not one byte.
+constexpr std::size_t flatStepCount(std::span<const FieldElement> elements) {
+  std::size_t count = 0;
+  for (const FieldElement& element : elements) {
+    switch (element.kind) {
+      case Kind::kInteger:
+        count += static_cast<std::size_t>(element.repeat);
+        break;
+      case Kind::kLiteral:
+        if (element.literal.size() != 1) return 0;
+        ++count;
+        break;
+      case Kind::kGroup: {
+        std::size_t inner = flatStepCount(element.elements);
+        if (inner == 0) return 0;
+        count += inner * static_cast<std::size_t>(element.repeat);
+        break;
+      }
+    }
+  }
+  return count;
+}
+
+/// Appends the steps of one pass of `elements` to `steps` from `next` on; the index after them.
+template <std::size_t N>
+constexpr std::size_t appendFlatSteps(std::span<const FieldElement> elements,
+                                      std::array<FieldStep, N>& steps, std::size_t next) {
+  for (const FieldElement& element : elements) {
+    switch (element.kind) {
+      case Kind::kInteger:
+        for (int i = 0; i < element.repeat; ++i) steps[next++] = FieldStep{element.width, '\0'};
+        break;
+      case Kind::kLiteral:
+        steps[next++] = FieldStep{0, element.literal.front()};
+        break;
+      case Kind::kGroup:
+        for (int i = 0; i < element.repeat; ++i)
+          next = appendFlatSteps(element.elements, steps, next);
+        break;
+    }
+  }
+  return next;
+}
+
+/// The first pass of a layout laid out flat, with what FieldFormat says of it.
+template <std::size_t N>
+struct FlatRow {
+  std::array<FieldStep, N> steps{};
+  std::size_t fields = 0;
+  std::size_t length = 0;
+};
+
+template <std::size_t N>
+constexpr FlatRow<N> flatRow(std::span<const FieldElement> elements) {
+  FlatRow<N> row;
+  appendFlatSteps(elements, row.steps, 0);
+  for (const FieldStep& step : row.steps) {
+    row.fields += step.width > 0 ? 1 : 0;
+    row.length += step.width > 0 ? static_cast<std::size_t>(step.width) : 1;
+  }
+  return row;
+}
+
+constexpr auto kBlockNumberRow = flatRow<flatStepCount(kBlockNumberElements)>(kBlockNumberElements);
+constexpr auto kTableRow = flatRow<flatStepCount(kTableRowElements)>(kTableRowElements);
+constexpr auto kCompanionRow = flatRow<flatStepCount(kCompanionElements)>(kCompanionElements);
+static_assert(kTableRow.fields == 6 && kTableRow.length == 66);
 
 /// What a walk over a layout does at each element it reaches.
 class FieldVisitor {
@@ -118,28 +187,8 @@ class RecordBuilder final : public FieldVisitor {
       : unit_(unit), values_(values), room_(recordRoom()) {}
 
   void integerField(int width) override {
-    const int value = values_[next_++];
-    unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
-    const std::size_t length = digitCount(magnitude) + (value < 0 ? 1 : 0);
     const std::size_t w = static_cast<std::size_t>(width);
-    char* const field = extend(w);
-    if (length > w) {
-      std::fill_n(field, w, '*');
-      return;
-    }
-    if (w <= kSlack) {
-      // One fixed-size fill covers a narrow field (and some of the slack after it).
-      std::memset(field, ' ', kSlack);
-    } else {
-      std::fill_n(field, w - length, ' ');
-    }
-    // The digits from the right, then the sign.
-    char* p = field + w;
-    do {
-      *--p = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) *--p = '-';
+    formatInteger(extend(w), w, values_[next_++]);
   }
   void literalText(std::string_view bytes) override {
     char* const at = extend(bytes.size());
@@ -150,6 +199,20 @@ class RecordBuilder final : public FieldVisitor {
     }
   }
   void nextRecord() override { finishRecord(RecordFlush::kNow); }
+
+  /// Builds the record of the flat row of `format`, one value a field.
+  void writeRow(const FieldFormat& format) {
+    char* at = extend(format.rowLength);
+    for (const FieldStep& step : format.row) {
+      if (step.width > 0) {
+        const std::size_t w = static_cast<std::size_t>(step.width);
+        formatInteger(at, w, values_[next_++]);
+        at += w;
+      } else {
+        *at++ = step.literal;
+      }
+    }
+  }
 
   /// Stores the record built so far; its length is the rightmost position filled.
   void finishRecord(RecordFlush flush) {
@@ -166,11 +229,54 @@ class RecordBuilder final : public FieldVisitor {
     return room;
   }
 
+  // The digits of a 16-bit value's magnitude, at most 32768.
   static std::size_t digitCount(unsigned magnitude) {
-    std::size_t count = 1;
-    for (; magnitude >= 10; magnitude /= 10) ++count;
-    return count;
+    return magnitude < 10      ? 1
+           : magnitude < 100   ? 2
+           : magnitude < 1000  ? 3
+           : magnitude < 10000 ? 4
+                               : 5;
   }
+
+  // Writes `value` into the `w` positions at `field`, which kSlack bytes follow.
+  static void formatInteger(char* const field, std::size_t w, int16_t value) {
+    unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
+    const std::size_t length = digitCount(magnitude) + (value < 0 ? 1 : 0);
+    if (length > w) {
+      std::fill_n(field, w, '*');
+      return;
+    }
+    if (w <= kSlack) {
+      // One fixed-size fill covers a narrow field (and some of the slack after it).
+      std::memset(field, ' ', kSlack);
+    } else {
+      std::fill_n(field, w - length, ' ');
+    }
+    // The digits from the right, two at a time, then the sign.
+    char* p = field + w;
+    while (magnitude >= 100) {
+      p -= 2;
+      std::memcpy(p, &kDigitPairs[2 * (magnitude % 100)], 2);
+      magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+      p -= 2;
+      std::memcpy(p, &kDigitPairs[2 * magnitude], 2);
+    } else {
+      *--p = static_cast<char>('0' + magnitude);
+    }
+    if (value < 0) *--p = '-';
+  }
+
+  // "00" to "99", the two digits of each number below 100.
+  static constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+      pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+      pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
 
   // The next `n` bytes of the record, the buffer grown when it is too short; kSlack bytes after
   // them are in the buffer too.
@@ -246,16 +352,24 @@ class RecordReader final : public FieldVisitor {
 
 }  // namespace
 
-constinit const FieldFormat BlockNumberLayout{kBlockNumberElements};
-constinit const FieldFormat TableRowLayout{kTableRowElements};
-constinit const FieldFormat CompanionLayout{kCompanionElements};
+constinit const FieldFormat BlockNumberLayout{kBlockNumberElements, kBlockNumberRow.steps,
+                                              kBlockNumberRow.fields, kBlockNumberRow.length};
+constinit const FieldFormat TableRowLayout{kTableRowElements, kTableRow.steps, kTableRow.fields,
+                                           kTableRow.length};
+constinit const FieldFormat CompanionLayout{kCompanionElements, kCompanionRow.steps,
+                                            kCompanionRow.fields, kCompanionRow.length};
 
 void writeFieldRecord(UnitTable& units, int unit, const FieldFormat& format,
                       std::span<const int16_t> values, RecordFlush flush) {
   FileUnit& target = units.unit(unit);
   StatementHold hold(target);
   RecordBuilder builder(target, values);
-  LayoutWalk(builder, values.size()).run(format);
+  if (!format.row.empty() && values.size() == format.rowFields) {
+    // A record that takes exactly the fields of a flat row, such as a table row.
+    builder.writeRow(format);
+  } else {
+    LayoutWalk(builder, values.size()).run(format);
+  }
   builder.finishRecord(flush);
 }
 

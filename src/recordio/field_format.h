@@ -1,6 +1,7 @@
 #ifndef ARI2XLS_RECORDIO_FIELD_FORMAT_H_
 #define ARI2XLS_RECORDIO_FIELD_FORMAT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -21,9 +22,24 @@ struct FieldElement {
   std::span<const FieldElement> elements;  ///< kGroup: the repeated list
 };
 
+/// One position of a layout's pass laid out flat: an integer field of `width` positions, or,
+/// with width 0, one literal byte.
+struct FieldStep {
+  int width = 0;
+  char literal = '\0';
+};
+
 /// A fixed-field record layout: integer fields and literal text in a given order.
 struct FieldFormat {
   std::span<const FieldElement> elements;
+  /// The layout's first pass laid out flat, where it is made of integer fields and one-byte
+  /// literals only (empty otherwise): a record of exactly `rowFields` values is these steps in
+  /// order, written without walking the elements.
+  std::span<const FieldStep> row = {};
+  /// The integer fields of `row`.
+  std::size_t rowFields = 0;
+  /// The positions of `row`, the length of such a record.
+  std::size_t rowLength = 0;
 };
 
 /// One integer field of width 3: the block number lines and the typed 1/0 answer.

@@ -68,7 +68,7 @@ void FileUnit::open(std::string_view name, OpenStatus status) {
   output_.clear();
   cutPending_ = true;
   wrote_ = false;
-  if (buffer_.size() < kWindowSize) buffer_.resize(kWindowSize);
+  if (buffer_.size() < kWindowSize + kReadSlack) buffer_.resize(kWindowSize + kReadSlack);
   pos_ = limit_ = end_ = 0;
   sourceEnded_ = false;
   inRecord_ = false;
@@ -109,7 +109,7 @@ bool FileUnit::fill() {
     limit_ -= std::min(limit_, pos_);
     pos_ = 0;
   }
-  long n = files_.read(handle_, buffer_.data() + end_, buffer_.size() - end_);
+  long n = files_.read(handle_, buffer_.data() + end_, kWindowSize - end_);
   if (n < 0) fail(kReadError, static_cast<uint32_t>(-n));
   if (n == 0) {
     sourceEnded_ = true;
@@ -184,11 +184,12 @@ void FileUnit::readRecord() {
     if (line.size() == 1 && line[0] == kEndMark) fail(kEndOfFile);
     try {
       buffer_.assign(line.begin(), line.end());
+      buffer_.resize(line.size() + kReadSlack);
     } catch (const std::bad_alloc&) {
       fail(kRecordTooLong);
     }
     pos_ = 0;
-    limit_ = end_ = buffer_.size();
+    limit_ = end_ = line.size();
     lineEndFound_ = true;
     inRecord_ = true;
     return;

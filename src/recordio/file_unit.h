@@ -37,6 +37,9 @@ class FileUnit {
  public:
   /// peekByte() at the end of the current record.
   static constexpr int kEndOfRecord = -1;
+  /// Bytes of the input buffer that may be read past the end of bufferedRecordBytes(), so that
+  /// a reader can take several at once.
+  static constexpr std::size_t kReadSlack = 8;
 
   /// A unit of `owner`, which is told when a file of it starts being rewritten (see
   /// UnitTable::closeAllUnits); without an owner nobody is told.
@@ -70,7 +73,8 @@ class FileUnit {
   }
   /// Consumes the byte peekByte() returned; only valid when that was not kEndOfRecord.
   void skipByte() { ++pos_; }
-  /// The bytes of the current record already in the window, from the next one on.
+  /// The bytes of the current record already in the window, from the next one on. At least
+  /// kReadSlack bytes after them may be read too; what they hold is unspecified.
   std::string_view bufferedRecordBytes() const {
     return std::string_view(buffer_.data() + pos_, limit_ > pos_ ? limit_ - pos_ : 0);
   }

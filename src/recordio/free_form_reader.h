@@ -10,6 +10,7 @@
 #include "recordio/bounded_numeric_token.h"
 #include "recordio/file_unit.h"
 #include "recordio/real_token.h"
+#include "recordio/strided_items.h"
 
 namespace ari2xls {
 
@@ -31,6 +32,8 @@ class FreeFormReader {
   void readInt16(int16_t& item);
   /// Transfers the next value into a single-precision item, or leaves it unchanged.
   void readReal32(float& item);
+  /// Transfers the next values into the items of `items` in order, each as readReal32 does.
+  void readReal32(StridedItems<float> items);
   /// Transfers the next value into a fixed-length text field, or leaves it unchanged.
   void readText(std::span<char> field);
   /// Ends the statement; the rest of the current record is discarded.
@@ -45,6 +48,11 @@ class FreeFormReader {
   /// Finds the value for the next item, from a pending repeat or from the input; false when
   /// the item keeps its value.
   bool takeValue(ItemKind item);
+  /// Transfers the values that are plain decimals in a row in the unit's window into the items
+  /// of `items` from `next` on, as long as nothing else stands before them in the record than
+  /// blanks and tabs and each is short enough for scanShortPlainDecimal; the index of the first
+  /// item not filled. Whatever it stops at is left, unconsumed, to the value search.
+  std::size_t readShortPlainValues(StridedItems<float> items, std::size_t next);
   /// Marks the current item as dealt with.
   void endItem() { newRecord_ = false; }
   /// Skips separators and null values up to the next value and reads it.

@@ -1,8 +1,10 @@
 #ifndef ARI2XLS_RECORDIO_REAL_TOKEN_H_
 #define ARI2XLS_RECORDIO_REAL_TOKEN_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -63,20 +65,75 @@ inline std::size_t scanPlainDecimal(std::string_view bytes, PlainDecimal& value)
   return static_cast<std::size_t>(p - bytes.data());
 }
 
+/// What scanShortPlainDecimal reads: eight bytes, whatever the token's length.
+inline constexpr std::size_t kShortScanBytes = 8;
+
+/// scanPlainDecimal of the eight bytes at `p` (all of which must be readable) where the token
+/// is followed by a byte among them: its length and value. 0 when there is no plain decimal,
+/// or when the token, or what may be one, reaches past them (scanPlainDecimal then decides).
+/// The bytes are taken apart all at once rather than one by one, for the short values most
+/// files hold.
+inline std::size_t scanShortPlainDecimal(const char* p, PlainDecimal& value) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  const unsigned char first = static_cast<unsigned char>(bytes);
+  // A sign is shifted out; the zero byte shifted in is no digit, and never taken for the
+  // token's end (which must lie in the eight bytes).
+  const int sign = isSign(first) ? 1 : 0;
+  bytes >>= 8 * sign;
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  // Each digit becomes its value; a byte whose value is then above 9 was no digit.
+  const uint64_t values = bytes ^ (kOnes * '0');
+  const uint64_t others =
+      (((values & (kOnes * 0x7F)) + kOnes * (0x80 - 10)) | values) & (kOnes * 0x80);
+  if (others == 0) return 0;
+  // The first byte that is no digit, and the one after it.
+  const int stop = std::countr_zero(others) / 8;
+  const int nextStop = std::countr_zero(others & (others - 1)) / 8;
+  const bool period = static_cast<unsigned char>(bytes >> (8 * stop)) == '.';
+  const int end = period ? nextStop : stop;
+  const int count = period ? nextStop - 1 : stop;
+  if (count == 0 || end >= 8 - sign) return 0;
+  // The digits after the first stop move down onto it, so that a period drops out; without
+  // one, only bytes beyond the digits move. Shifted up, the first digit being the lowest byte,
+  // zero bytes lead the digits and the bytes after them fall away; then pairs, quadruples and
+  // the eight are combined.
+  const uint64_t before = (uint64_t{1} << (8 * stop)) - 1;
+  uint64_t digits = (values & before) | ((values >> 8) & ~before);
+  digits <<= 8 * (8 - count);
+  digits = ((digits * 10) + (digits >> 8)) & 0x00FF00FF00FF00FF;
+  digits = ((digits * 100) + (digits >> 16)) & 0x0000FFFF0000FFFF;
+  digits = ((digits * 10000) + (digits >> 32)) & 0xFFFFFFFF;
+  value.digits = digits;
+  value.fractionDigits = count - stop;
+  value.period = period;
+  value.negative = first == '-';
+  return static_cast<std::size_t>(sign + end);
+}
+
 /// realTokenToFloat of the token `value` was scanned from, for the values that need more than
 /// one exact division.
 float plainDecimalToFloatSlow(const PlainDecimal& value);
 
-/// realTokenToFloat of the token `value` was scanned from.
-inline float plainDecimalToFloat(const PlainDecimal& value) {
-  // The common case: the digits and the power of ten are both exact in single precision, and
-  // one division, rounded once, gives the nearest value.
+/// Whether plainDecimalToFloat gives `value` by one exact division: its digits and its power
+/// of ten are both exact in single precision. Every value scanShortPlainDecimal finds is such.
+inline bool isExactFloatDecimal(const PlainDecimal& value) {
+  return value.digits < (uint64_t{1} << 24) && value.fractionDigits < 11;
+}
+
+/// plainDecimalToFloat of a value for which isExactFloatDecimal holds: the division, rounded
+/// once, gives the nearest value.
+inline float exactPlainDecimalToFloat(const PlainDecimal& value) {
   static constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                                 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  if (value.digits < (uint64_t{1} << 24) && value.fractionDigits < 11) {
-    float quotient = static_cast<float>(value.digits) / kExactPowersOfTen[value.fractionDigits];
-    return value.negative ? -quotient : quotient;
-  }
+  float quotient = static_cast<float>(value.digits) / kExactPowersOfTen[value.fractionDigits];
+  return value.negative ? -quotient : quotient;
+}
+
+/// realTokenToFloat of the token `value` was scanned from.
+inline float plainDecimalToFloat(const PlainDecimal& value) {
+  if (isExactFloatDecimal(value)) return exactPlainDecimalToFloat(value);
   return plainDecimalToFloatSlow(value);
 }
 

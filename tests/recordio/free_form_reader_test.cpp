@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -53,8 +54,30 @@ std::string show(float value) {
   return text;
 }
 
+// Reads the `count` real items from `first` on as one sequence, spaced out in memory, and
+// checks that the elements between them are left alone.
+void readRealSequence(FreeFormReader& reader, float* first, std::size_t count) {
+  constexpr std::ptrdiff_t kStride = 3;
+  std::vector<float> spaced(count * kStride, kUnsetReal);
+  // Copied back even when the statement fails, as the items would have been stored.
+  struct CopyBack {
+    std::vector<float>& spaced;
+    float* first;
+    std::size_t count;
+    ~CopyBack() {
+      for (std::size_t i = 0; i < count; ++i) {
+        first[i] = spaced[i * kStride];
+        EXPECT_EQ(spaced[i * kStride + 1], kUnsetReal);
+        EXPECT_EQ(spaced[i * kStride + 2], kUnsetReal);
+      }
+    }
+  } copyBack{spaced, first, count};
+  reader.readReal32(StridedItems<float>{spaced.data(), count, kStride});
+}
+
 // Runs one statement on `unit` with one item per letter of `kinds` (i 16-bit integer, r real,
-// t text of kFieldLength) and shows what each item holds afterwards.
+// t text of kFieldLength) and shows what each item holds afterwards. Several real items in a
+// row are read as one sequence.
 std::vector<std::string> readItems(UnitTable& units, int unit, std::string_view kinds) {
   std::vector<int16_t> ints(kinds.size(), kUnsetInt);
   std::vector<float> reals(kinds.size(), kUnsetReal);
@@ -67,9 +90,16 @@ std::vector<std::string> readItems(UnitTable& units, int unit, std::string_view 
       case 'i':
         reader.readInt16(ints[i]);
         break;
-      case 'r':
-        reader.readReal32(reals[i]);
+      case 'r': {
+        const std::size_t run = std::min(kinds.find_first_not_of('r', i), kinds.size()) - i;
+        if (run == 1) {
+          reader.readReal32(reals[i]);
+        } else {
+          readRealSequence(reader, &reals[i], run);
+          i += run - 1;
+        }
         break;
+      }
       default:
         reader.readText(texts[i]);
         break;
@@ -202,12 +232,28 @@ TEST_F(FreeFormReaderTest, ReadsValuesIntoItems) {
       {"underflow keeps the sign", "1e-50 -1e-50 1.4e-45", "rrr", {"0", "-0", "1.40129846e-45"}},
       {"ties to even", "16777217 16777219", "rr", {"16777216", "16777220"}},
       {"largest float", "3.40282347e38", "r", {"3.40282347e+38"}},
+      // Plain decimals in a row, read together where they stand in the window.
+      {"plain reals of every length",
+       "1 -12 123.5 +1234.5 -12345.5 1234567 12345678 .5 5. -.25",
+       "rrrrrrrrrr",
+       {"1", "-12", "123.5", "1234.5", "-12345.5", "1234567", "12345678", "0.5", "5", "-0.25"}},
+      {"plain reals with nulls and separators",
+       "1,,2.5,3 -4.25\t,5",
+       "rrrrrr",
+       {"1", "-", "2.5", "3", "-4.25", "5"}},
+      {"plain reals up to the file's end",
+       "1234567 7654321\n5",
+       "rrr",
+       {"1234567", "7654321", "5"}},
       {"reals truncated into 16 bits",
        "2.9 -3.7 32767.9 -32768.9 1E2 .5 -.5",
        "iiiiiii",
        {"2", "-3", "32767", "-32768", "100", "0", "0"}},
   };
-  for (std::size_t chunk : {static_cast<std::size_t>(-1), std::size_t(1)}) {
+  // Read in pieces, the window ends inside records and tokens, and holds bytes of earlier
+  // pieces beyond its end.
+  for (std::size_t chunk :
+       {static_cast<std::size_t>(-1), std::size_t(1), std::size_t(3), std::size_t(7)}) {
     files.readChunk = chunk;
     for (const ReadCase& c : cases) {
       EXPECT_EQ(readFile(c.input, c.kinds), c.expected) << c.name << ", chunk " << chunk;
@@ -231,8 +277,11 @@ TEST_F(FreeFormReaderTest, EndsTheRunOnBadInput) {
       {"0x1a line", "1\n\x1a\n2\n", "ii", kEndOfFile},
       {"inside a quoted text", "'abc\ndef", "t", kEndOfFile},
       {"r* uses up the values", "2*\n", "iii", kEndOfFile},
+      {"too few reals", "1.5 2.5\n-3", "rrrr", kEndOfFile},
       // Token rules.
       {"two periods", "1.2.3", "r", kSyntaxError},
+      {"two periods after plain reals", "1.5 -2 1.2.3", "rrr", kSyntaxError},
+      {"word after plain reals", "1 2.5\tabc", "rrr", kSyntaxError},
       {"sign after sign", "+-1", "r", kSyntaxError},
       {"exponent letter after a period alone", ".E5", "r", kSyntaxError},
       {"exponent letter after a sign", "+E5", "r", kSyntaxError},
@@ -406,7 +455,7 @@ TEST_F(FreeFormReaderTest, ValuesCrossTheInputWindow) {
     int16_t last[2] = {};
     reader.startStatement(kRawChannelUnit);
     reader.readInt16(first);
-    for (float& real : reals) reader.readReal32(real);
+    reader.readReal32(StridedItems<float>{reals, std::size(reals), 1});
     reader.readText(long_text);
     reader.readText(split);
     for (int16_t& value : last) reader.readInt16(value);
@@ -420,6 +469,23 @@ TEST_F(FreeFormReaderTest, ValuesCrossTheInputWindow) {
     EXPECT_EQ(std::string(split.begin(), split.end()), "abcd ");
     EXPECT_EQ(last[0], 7);
     EXPECT_EQ(last[1], 8);
+  }
+}
+
+TEST_F(FreeFormReaderTest, AValueAtTheFilesEndEndsThere) {
+  // The unit's window keeps the bytes of the file read before beyond the end of this one: the
+  // last value must not take them for its own.
+  // (A file this short is read to its end before the first value, so that the unit knows the
+  // record ends in its window.)
+  for (const char* last : {"5", "56", "-5"}) {
+    EXPECT_EQ(readFile("1234567 8\n", "rr"), (std::vector<std::string>{"1234567", "8"}));
+    openFile(last);
+    FreeFormReader reader(units);
+    float value = kUnsetReal;
+    reader.startStatement(kRawChannelUnit);
+    reader.readReal32(StridedItems<float>{&value, 1, 1});
+    reader.finishStatement();
+    EXPECT_EQ(show(value), last);
   }
 }
 

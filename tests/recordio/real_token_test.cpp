@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ari2xls {
@@ -203,6 +204,48 @@ TEST(RealTokenTest, PlainDecimalScanStopsWhereThePlainFormEnds) {
   EXPECT_TRUE(plain.period && plain.negative);
   EXPECT_EQ(scanPlainDecimal("-0.0", plain), 4u);
   EXPECT_EQ(std::bit_cast<uint32_t>(plainDecimalToFloat(plain)), std::bit_cast<uint32_t>(-0.0f));
+}
+
+// The scan of eight bytes at once must find what the byte-by-byte scan finds wherever the token
+// ends among them, and leave the rest to it: checked on every string of six bytes of an
+// alphabet that holds each kind of byte the two scans tell apart (digits, period, signs, the
+// bytes either side of the digits, a blank, a letter, a NUL and a byte with its high bit), then
+// on random strings of eight.
+TEST(RealTokenTest, ShortScanFindsWhatThePlainScanFinds) {
+  const std::string_view kAlphabet("0159.-+/: e\0\xb9", 13);
+  auto check = [](const char(&bytes)[8]) {
+    PlainDecimal whole;
+    PlainDecimal quick;
+    const std::size_t length = scanPlainDecimal(std::string_view(bytes, 8), whole);
+    const std::size_t quickLength = scanShortPlainDecimal(bytes, quick);
+    // Made only for a message, when a check fails.
+    auto shown = [&bytes] { return ::testing::PrintToString(std::string(bytes, 8)); };
+    if (length == 0 || length == 8) {
+      ASSERT_EQ(quickLength, 0u) << shown();
+      return;
+    }
+    ASSERT_EQ(quickLength, length) << shown();
+    EXPECT_EQ(quick.digits, whole.digits) << shown();
+    EXPECT_EQ(quick.fractionDigits, whole.fractionDigits) << shown();
+    EXPECT_EQ(quick.period, whole.period) << shown();
+    EXPECT_EQ(quick.negative, whole.negative) << shown();
+  };
+  const std::size_t n = kAlphabet.size();
+  char bytes[8] = {};
+  for (std::size_t code = 0; code < n * n * n * n * n * n; ++code) {
+    std::size_t rest = code;
+    for (int i = 0; i < 6; ++i, rest /= n) bytes[i] = kAlphabet[rest % n];
+    // The last two bytes: digits, which make the tokens that reach them ones to leave alone.
+    bytes[6] = bytes[7] = '7';
+    check(bytes);
+    if (::testing::Test::HasFailure()) return;
+  }
+  std::mt19937_64 random(20261220);
+  for (int i = 0; i < 1000000; ++i) {
+    for (char& byte : bytes) byte = kAlphabet[random() % n];
+    check(bytes);
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 }  // namespace
