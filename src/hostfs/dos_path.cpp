@@ -1,6 +1,8 @@
 #include "hostfs/dos_path.h"
 
-#include <cstring>
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "charset/code_page_932.h"
 
@@ -17,9 +19,15 @@ bool hasDrive(std::string_view name) {
 
 }  // namespace
 
-bool isForbiddenInName(unsigned char c) {
-  return c < 0x20 || std::strchr("<>:\"/|?*", c) != nullptr;
-}
+// The bytes refused in a name component, one flag a byte.
+constexpr std::array<bool, 256> kForbiddenInName = [] {
+  std::array<bool, 256> forbidden{};
+  for (int c = 0; c < 0x20; ++c) forbidden[static_cast<std::size_t>(c)] = true;
+  for (char c : std::string_view("<>:\"/|?*")) forbidden[static_cast<unsigned char>(c)] = true;
+  return forbidden;
+}();
+
+bool isForbiddenInName(unsigned char c) { return kForbiddenInName[c]; }
 
 std::string dosFullPathName(std::string_view name) {
   name = name.substr(0, name.find('\0'));
@@ -40,21 +48,24 @@ OpenRefusal parseDosPath(std::string_view name, DosPath& path) {
   path = DosPath{};
   if (!hasDrive(name)) return OpenRefusal::kInvalidName;
   path.drive = name[0];
-  std::string component;
+  // Each component is taken whole once its end is found; a double-byte character's trail byte
+  // is never a separator nor refused.
+  // At most one component more than separators: room for all of them at once.
+  path.components.reserve(
+      static_cast<std::size_t>(std::count(name.begin(), name.end(), kSeparator)) + 1);
+  std::size_t start = 2;
   for (std::size_t i = 2; i < name.size();) {
     std::size_t length = cp932CharacterLength(name, i);
     if (length == 1 && name[i] == kSeparator) {
-      if (!component.empty()) path.components.push_back(std::move(component));
-      component.clear();
+      if (i > start) path.components.emplace_back(name.substr(start, i - start));
+      start = i + 1;
     } else if (length == 1 && isForbiddenInName(static_cast<unsigned char>(name[i]))) {
       return OpenRefusal::kInvalidName;
-    } else {
-      component.append(name.substr(i, length));
     }
     i += length;
   }
-  path.endsWithSeparator = component.empty();
-  if (!component.empty()) path.components.push_back(std::move(component));
+  path.endsWithSeparator = start == name.size();
+  if (start < name.size()) path.components.emplace_back(name.substr(start));
   return OpenRefusal::kNone;
 }
 

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,20 +46,24 @@ bool openat2Works(int root) {
   return fd >= 0 || (fd != -ENOSYS && fd != -EPERM);
 }
 
-// Splits a host path into its components, keeping "." and ".." and dropping empty ones; a
-// trailing '/' becomes a final empty component, so that the last thing opened must be a
-// directory.
-void splitInto(std::string_view path, std::deque<std::string>& components) {
-  std::deque<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
-    start = end + 1;
+// The components still to be walked, the next one last, so that a link's target takes the
+// place of the link by being pushed on top.
+using PendingComponents = std::vector<std::string>;
+
+// Puts the components of a host path before those pending, keeping "." and ".." and dropping
+// empty ones; a trailing '/' becomes a final empty component, so that the last thing opened
+// must be a directory.
+void splitInto(std::string_view path, PendingComponents& pending) {
+  if (!path.empty() && path.back() == '/') pending.emplace_back();
+  std::size_t end = path.size();
+  // From the last component to the first.
+  for (;;) {
+    std::size_t slash = end == 0 ? std::string_view::npos : path.rfind('/', end - 1);
+    std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    if (end > start) pending.emplace_back(path.substr(start, end - start));
+    if (slash == std::string_view::npos) return;
+    end = slash;
   }
-  if (!path.empty() && path.back() == '/') parts.emplace_back();
-  components.insert(components.begin(), parts.begin(), parts.end());
 }
 
 // The target of the symbolic link `name` in the directory `directory`, or minus errno.
@@ -134,7 +137,8 @@ int walkBeneath(int root, const std::string& relative, int flags, mode_t mode) {
   if (relative.size() >= PATH_MAX) return -ENAMETOOLONG;
   if (relative.empty()) return -ENOENT;
   if (relative.front() == '/') return -EXDEV;
-  std::deque<std::string> pending;
+  PendingComponents pending;
+  pending.reserve(8);
   splitInto(relative, pending);
   DirectoryStack directories(root);
   int links = 0;
@@ -155,15 +159,15 @@ int walkBeneath(int root, const std::string& relative, int flags, mode_t mode) {
     return 0;
   };
   while (!pending.empty()) {
-    std::string name = std::move(pending.front());
-    pending.pop_front();
+    std::string name = std::move(pending.back());
+    pending.pop_back();
     bool last = pending.empty();
     if (name == "..") {
       if (directories.atRoot()) {
         // The root's parent, named through the root's descriptor, then the rest of the way.
         std::string way = "/proc/self/fd/" + std::to_string(root) + "/..";
         std::size_t from = way.size();
-        for (const std::string& component : pending) way += "/" + component;
+        for (auto it = pending.rbegin(); it != pending.rend(); ++it) way += "/" + *it;
         pending.clear();
         if (int failed = reenter(way, from); failed != 0) return failed;
         continue;
@@ -197,7 +201,7 @@ int walkBeneath(int root, const std::string& relative, int flags, mode_t mode) {
     int fd = openat(directories.current(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       // A missing directory named with a trailing '/' is what the kernel reports for it.
-      if (errno == ENOENT && pending.size() == 1 && pending.front().empty() &&
+      if (errno == ENOENT && pending.size() == 1 && pending.back().empty() &&
           (flags & O_CREAT) != 0) {
         return -EISDIR;
       }
