@@ -203,15 +203,17 @@ class RecordBuilder final : public FieldVisitor {
   /// Builds the record of the flat row of `format`, one value a field.
   void writeRow(const FieldFormat& format) {
     char* at = extend(format.rowLength);
+    const int16_t* value = values_.data() + next_;
     for (const FieldStep& step : format.row) {
       if (step.width > 0) {
         const std::size_t w = static_cast<std::size_t>(step.width);
-        formatInteger(at, w, values_[next_++]);
+        formatInteger(at, w, *value++);
         at += w;
       } else {
         *at++ = step.literal;
       }
     }
+    next_ += format.rowFields;
   }
 
   /// Stores the record built so far; its length is the rightmost position filled.
@@ -241,8 +243,8 @@ class RecordBuilder final : public FieldVisitor {
   // Writes `value` into the `w` positions at `field`, which kSlack bytes follow.
   static void formatInteger(char* const field, std::size_t w, int16_t value) {
     unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
-    const std::size_t length = digitCount(magnitude) + (value < 0 ? 1 : 0);
-    if (length > w) {
+    // Every 16-bit value fits a field as wide as the widest of them.
+    if (w < kWidestValue && digitCount(magnitude) + (value < 0 ? 1 : 0) > w) {
       std::fill_n(field, w, '*');
       return;
     }
@@ -250,7 +252,7 @@ class RecordBuilder final : public FieldVisitor {
       // One fixed-size fill covers a narrow field (and some of the slack after it).
       std::memset(field, ' ', kSlack);
     } else {
-      std::fill_n(field, w - length, ' ');
+      std::fill_n(field, w, ' ');
     }
     // The digits from the right, two at a time, then the sign.
     char* p = field + w;
@@ -291,6 +293,8 @@ class RecordBuilder final : public FieldVisitor {
 
   // Bytes past the record's end that may be written before they are part of it.
   static constexpr std::size_t kSlack = 16;
+  // The positions of the widest 16-bit value, -32768.
+  static constexpr std::size_t kWidestValue = 6;
 
   FileUnit& unit_;
   std::span<const int16_t> values_;

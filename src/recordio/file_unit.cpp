@@ -107,6 +107,7 @@ bool FileUnit::fill() {
     std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
     end_ -= pos_;
     limit_ -= std::min(limit_, pos_);
+    lineEnd_ -= std::min(lineEnd_, pos_);
     pos_ = 0;
   }
   long n = files_.read(handle_, buffer_.data() + end_, kWindowSize - end_);
@@ -123,7 +124,8 @@ void FileUnit::findRecordLimit() {
   const char* start = buffer_.data() + pos_;
   const void* lf = std::memchr(start, '\n', end_ - pos_);
   if (lf != nullptr) {
-    limit_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data());
+    lineEnd_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data());
+    limit_ = lineEnd_;
     if (limit_ > pos_ && buffer_[limit_ - 1] == '\r') --limit_;
     lineEndFound_ = true;
     return;
@@ -144,7 +146,17 @@ int FileUnit::peekSlow() {
   }
 }
 
+bool FileUnit::nextRecordInWindow() const {
+  return !isConsole() && inRecord_ && lineEndFound_ && end_ - lineEnd_ > kEndMarkLookahead &&
+         buffer_[lineEnd_ + 1] != kEndMark;
+}
+
 void FileUnit::skipRestOfRecord() {
+  // The line end found for the record is where it ends.
+  if (lineEndFound_) {
+    pos_ = lineEnd_ + 1;
+    return;
+  }
   for (;;) {
     const void* lf = std::memchr(buffer_.data() + pos_, '\n', end_ - pos_);
     if (lf != nullptr) {

@@ -82,6 +82,10 @@ class FileUnit {
   bool recordEndsInWindow() const { return lineEndFound_ || (sourceEnded_ && limit_ == end_); }
   /// Consumes `n` bytes of bufferedRecordBytes().
   void skipBytes(std::size_t n) { pos_ += n; }
+  /// Whether readRecord() would find the next record of a file in the window, and so can
+  /// neither read nor fail: the current record's line end is there, and at least as many bytes
+  /// after it as tell whether the next record marks the file's end.
+  bool nextRecordInWindow() const;
 
   /// Stores one record. The first record of a connection is always written at once, since the
   /// cut follows it.
@@ -121,6 +125,7 @@ class FileUnit {
   bool sourceEnded_ = false;
   bool inRecord_ = false;
   bool lineEndFound_ = false;  // the current record's line end lies at limit_
+  std::size_t lineEnd_ = 0;    // with lineEndFound_, where its LF is
 
   // The records held back for the next one, then the record being written, each with its CR LF.
   std::string output_;

@@ -155,35 +155,43 @@ inline bool FreeFormReader::takeValue(ItemKind item) {
 inline std::size_t FreeFormReader::readShortPlainValues(StridedItems<float> items,
                                                         std::size_t next) {
   if (slash_ || repeatLeft_ > 0) return next;
-  const std::string_view bytes = unit_->bufferedRecordBytes();
-  const char* const end = bytes.data() + bytes.size();
-  const char* p = bytes.data();
-  const char* taken = p;  // the end of the last value taken
-  for (; next < items.count; ++next) {
-    while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    if (p == end) break;
-    // The window's slack makes the eight bytes readable wherever the token starts.
-    PlainDecimal value;
-    const std::size_t length = scanShortPlainDecimal(p, value);
-    if (length == 0) break;
-    // What follows must end the token: a byte of the record, or the record's end, not bytes of
-    // the slack or of a part of the record still to be read.
-    const char* const after = p + length;
-    if (after < end ? !endsToken(static_cast<unsigned char>(*after))
-                    : after > end || !unit_->recordEndsInWindow()) {
-      break;
+  float* item = &items[next];
+  for (;;) {
+    const std::string_view bytes = unit_->bufferedRecordBytes();
+    const char* const end = bytes.data() + bytes.size();
+    const char* p = bytes.data();
+    const char* taken = p;  // the end of the last value taken
+    for (; next < items.count; ++next, item += items.stride) {
+      while (p < end && (*p == ' ' || *p == '\t')) ++p;
+      if (p == end) break;
+      // The window's slack makes the eight bytes readable wherever the token starts.
+      PlainDecimal value;
+      const std::size_t length = scanShortPlainDecimal(p, value);
+      if (length == 0) break;
+      // What follows must end the token: a byte of the record, or the record's end, not bytes
+      // of the slack or of a part of the record still to be read.
+      const char* const after = p + length;
+      if (after < end ? !endsToken(static_cast<unsigned char>(*after))
+                      : after > end || !unit_->recordEndsInWindow()) {
+        break;
+      }
+      *item = exactPlainDecimalToFloat(value);
+      p = taken = after;
     }
-    items[next] = exactPlainDecimalToFloat(value);
-    p = taken = after;
+    if (taken != bytes.data()) {
+      // The blanks passed over leave the comma rule's bytes as the last value's last byte does.
+      previous_ = previousNonBlank_ = static_cast<unsigned char>(taken[-1]);
+      unit_->skipBytes(static_cast<std::size_t>(taken - bytes.data()));
+      kind_ = ValueKind::kNumeric;
+      endItem();
+    }
+    // Only blanks left in the record: the values go on in the next one, fetched here where that
+    // cannot fail (a failure is met in the value search, as every other one).
+    if (next == items.count || p != end || !unit_->nextRecordInWindow()) {
+      return next;
+    }
+    nextRecord();
   }
-  if (taken != bytes.data()) {
-    // The blanks passed over leave the comma rule's bytes as the last value's last byte does.
-    previous_ = previousNonBlank_ = static_cast<unsigned char>(taken[-1]);
-    unit_->skipBytes(static_cast<std::size_t>(taken - bytes.data()));
-    kind_ = ValueKind::kNumeric;
-    endItem();
-  }
-  return next;
 }
 
 inline void FreeFormReader::consume(int c) {

@@ -83,10 +83,12 @@ inline std::size_t scanShortPlainDecimal(const char* p, PlainDecimal& value) {
   const int sign = isSign(first) ? 1 : 0;
   bytes >>= 8 * sign;
   constexpr uint64_t kOnes = 0x0101010101010101;
-  // Each digit becomes its value; a byte whose value is then above 9 was no digit.
+  // Each digit becomes its value; a byte whose value is then above 9 was no digit: adding 118
+  // sets its high bit, or it had one. Only such a byte can carry into the one after it, whose
+  // flag is then wrong, but the flags used are those of the first byte that is no digit and of
+  // the first after a period, and neither a digit nor a period carries.
   const uint64_t values = bytes ^ (kOnes * '0');
-  const uint64_t others =
-      (((values & (kOnes * 0x7F)) + kOnes * (0x80 - 10)) | values) & (kOnes * 0x80);
+  const uint64_t others = ((values + kOnes * (0x80 - 10)) | values) & (kOnes * 0x80);
   if (others == 0) return 0;
   // The first byte that is no digit, and the one after it.
   const int stop = std::countr_zero(others) / 8;
