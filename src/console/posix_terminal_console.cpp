@@ -58,7 +58,14 @@ TerminalConsole::TerminalConsole(TerminalConsoleSetup setup)
     : setup_(std::move(setup)), converter_(setup_.hostCodeset), reader_(setup_.inputFd) {}
 
 uint32_t TerminalConsole::writeLine(std::string_view line) {
-  std::string bytes = converter_.toHost(line);
+  // The line and its LF in one piece of memory that each thread keeps for its lines, so that a
+  // line allocates nothing once the first as long has been written.
+  thread_local std::string bytes;
+  if (converter_.passesThrough()) {
+    bytes.assign(line);
+  } else {
+    bytes = converter_.toHost(line);
+  }
   bytes.push_back('\n');
   // One write and no buffer of our own: the line is on the screen before the next step.
   return writeAll(setup_.outputFd, bytes);

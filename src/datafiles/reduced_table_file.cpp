@@ -21,10 +21,14 @@ void writeReducedTableFile(UnitTable& units, std::string_view name, const Reduce
   for (int16_t block = 1; block <= kBlockCount; ++block) {
     const int16_t blockNumber[] = {block};
     writeFieldRecord(units, kTableUnit, BlockNumberLayout, blockNumber);
+    // Block k holds column k of the table, six channels a row.
+    const StridedItems<const float> column = table.column(block);
+    static_assert(ReducedTable::kRows == kRowsPerBlock * kCellsPerRow);
     for (int row = 1; row <= kRowsPerBlock; ++row) {
       int16_t cells[kCellsPerRow];
       for (int m = 1; m <= kCellsPerRow; ++m) {
-        cells[m - 1] = cellToInt16(table.at((row - 1) * kCellsPerRow + m, block));
+        cells[m - 1] =
+            cellToInt16(column[static_cast<std::size_t>((row - 1) * kCellsPerRow + m - 1)]);
       }
       // The rows of a block reach the file in one write, with the block's last row. Every row is
       // written by this one statement, so a row that cannot be written ends the run here just as

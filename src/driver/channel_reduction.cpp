@@ -1,6 +1,9 @@
 #include "driver/channel_reduction.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
+#include <utility>
 
 namespace ari2xls {
 
@@ -8,21 +11,23 @@ void reduceChannels(ChannelTable& channels, ReducedTable& reduced, float& minimu
   // `<=` lets an equal value replace the minimum and is false for a NaN, which is passed over.
   minimum = kMinimumStart;
   for (int16_t i = 1; i <= kChannelCount; ++i) {
-    if (channels.at(i, 1) <= minimum) minimum = channels.at(i, 1);
+    const float first = channels.row(i)[0];
+    if (first <= minimum) minimum = first;
   }
   // Single-precision subtraction rounds exactly as the double-precision one stored to single.
   for (int16_t i = 1; i <= kChannelCount; ++i) {
-    channels.at(i, 3) = channels.at(i, 2) - channels.at(i, 1);
-    channels.at(i, 1) = channels.at(i, 1) - minimum;
-    channels.at(i, 2) = channels.at(i, 2) - minimum;
+    std::span<float, 3> channel = channels.row(i);
+    channel[2] = channel[1] - channel[0];
+    channel[0] = channel[0] - minimum;
+    channel[1] = channel[1] - minimum;
   }
-  for (int16_t k = 1; k <= 3; ++k) {
-    int16_t n = 0;
-    for (int16_t i = 1; i <= kChannelCount; ++i) {
-      if (i == 46 || i == 39 || i == 25 || i == 32) continue;
-      ++n;
-      reduced.at(n, k) = channels.at(i, k);
-    }
+  // Every column without the four channels, row by row.
+  int16_t n = 0;
+  for (int16_t i = 1; i <= kChannelCount; ++i) {
+    if (i == 46 || i == 39 || i == 25 || i == 32) continue;
+    ++n;
+    std::span<const float, 3> channel = std::as_const(channels).row(i);
+    std::copy(channel.begin(), channel.end(), reduced.row(n).begin());
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 
 #include "recordio/strided_items.h"
 
@@ -34,8 +35,21 @@ class CheckedTable {
     checkIndex(col, 1, Cols);
     return cells_[static_cast<std::size_t>((row - 1) * Cols + (col - 1))];
   }
+  /// The cells of row `row`, columns 1 to Cols in order.
+  std::span<T, Cols> row(int row) {
+    checkIndex(row, 1, Rows);
+    return std::span<T, Cols>(&cells_[static_cast<std::size_t>((row - 1) * Cols)], Cols);
+  }
+  std::span<const T, Cols> row(int row) const {
+    checkIndex(row, 1, Rows);
+    return std::span<const T, Cols>(&cells_[static_cast<std::size_t>((row - 1) * Cols)], Cols);
+  }
   /// The cells of column `col`, rows 1 to Rows in order.
   StridedItems<T> column(int col) {
+    checkIndex(col, 1, Cols);
+    return {&cells_[static_cast<std::size_t>(col - 1)], static_cast<std::size_t>(Rows), Cols};
+  }
+  StridedItems<const T> column(int col) const {
     checkIndex(col, 1, Cols);
     return {&cells_[static_cast<std::size_t>(col - 1)], static_cast<std::size_t>(Rows), Cols};
   }

@@ -85,6 +85,40 @@ std::optional<int64_t> integerTokenValue(std::string_view token) {
   return negative ? -value : value;
 }
 
+// Converts the short plain decimals that follow one another from `p` on, each after blanks and
+// tabs, into `left` items at most, the first at `item`, each `stride` after the one before,
+// counting `left` down. It stops at the first token that is not one or that does not end where
+// a token ends, before `end` or, where `endsThere`, at it; the eight bytes from the start of
+// each token must be readable. The end of the last value taken, `p` where there is none.
+const char* convertShortPlainValues(const char* p, const char* const end, const bool endsThere,
+                                    float* item, const std::ptrdiff_t stride, std::size_t& left) {
+  const char* taken = p;
+  for (; left > 0; --left, item += stride) {
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p == end) break;
+    PlainDecimal value;
+    const std::size_t length = scanShortPlainDecimal(p, value);
+    if (length == 0) break;
+    // What follows must end the token: a byte of the record, or the record's end, not bytes of
+    // the slack or of a part of the record still to be read.
+    const char* const after = p + length;
+    if (after < end ? !endsToken(static_cast<unsigned char>(*after)) : after > end || !endsThere) {
+      break;
+    }
+    *item = exactPlainDecimalToFloat(value);
+    p = taken = after;
+  }
+  return taken;
+}
+
+// Whether only blanks and tabs stand from `p` to `end`.
+bool onlyBlanks(const char* p, const char* end) {
+  for (; p < end; ++p) {
+    if (*p != ' ' && *p != '\t') return false;
+  }
+  return true;
+}
+
 // The value of a plain decimal without a period, as integerTokenValue gives it for its token.
 int64_t plainInteger(const PlainDecimal& value) {
   int64_t magnitude = std::min(static_cast<int64_t>(value.digits), kIntegerSaturation);
@@ -155,29 +189,13 @@ inline bool FreeFormReader::takeValue(ItemKind item) {
 inline std::size_t FreeFormReader::readShortPlainValues(StridedItems<float> items,
                                                         std::size_t next) {
   if (slash_ || repeatLeft_ > 0) return next;
-  float* item = &items[next];
   for (;;) {
     const std::string_view bytes = unit_->bufferedRecordBytes();
     const char* const end = bytes.data() + bytes.size();
-    const char* p = bytes.data();
-    const char* taken = p;  // the end of the last value taken
-    for (; next < items.count; ++next, item += items.stride) {
-      while (p < end && (*p == ' ' || *p == '\t')) ++p;
-      if (p == end) break;
-      // The window's slack makes the eight bytes readable wherever the token starts.
-      PlainDecimal value;
-      const std::size_t length = scanShortPlainDecimal(p, value);
-      if (length == 0) break;
-      // What follows must end the token: a byte of the record, or the record's end, not bytes
-      // of the slack or of a part of the record still to be read.
-      const char* const after = p + length;
-      if (after < end ? !endsToken(static_cast<unsigned char>(*after))
-                      : after > end || !unit_->recordEndsInWindow()) {
-        break;
-      }
-      *item = exactPlainDecimalToFloat(value);
-      p = taken = after;
-    }
+    std::size_t left = items.count - next;
+    const char* const taken = convertShortPlainValues(
+        bytes.data(), end, unit_->recordEndsInWindow(), &items[next], items.stride, left);
+    next = items.count - left;
     if (taken != bytes.data()) {
       // The blanks passed over leave the comma rule's bytes as the last value's last byte does.
       previous_ = previousNonBlank_ = static_cast<unsigned char>(taken[-1]);
@@ -187,7 +205,7 @@ inline std::size_t FreeFormReader::readShortPlainValues(StridedItems<float> item
     }
     // Only blanks left in the record: the values go on in the next one, fetched here where that
     // cannot fail (a failure is met in the value search, as every other one).
-    if (next == items.count || p != end || !unit_->nextRecordInWindow()) {
+    if (next == items.count || !onlyBlanks(taken, end) || !unit_->nextRecordInWindow()) {
       return next;
     }
     nextRecord();
