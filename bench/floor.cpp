@@ -10,7 +10,12 @@
 // first record, the cut, the other 32 records and the close; the continue prompt and the answer.
 // With ARI2XLS_FLOOR_LOCKS=1 each open also takes the converter's sharing lock; with
 // ARI2XLS_FLOOR_BLOCK_WRITES=1 the rows of a block go out in one write, as the converter writes
-// them.
+// them; with ARI2XLS_FLOOR_LOOKS=0 no open is followed by its fstat.
+//
+// The fair floor is this program with one thread, no locks, no looks and the rows of a block in
+// one write: only the file calls the behaviour needs, in the converter's own shape. Each input
+// opened, read once and closed; the table opened, its first record written, the cut, the other
+// rows in five writes (a block's rows, the next block number line, ...), the close.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,14 +81,18 @@ class LineSource {
 
 /// Whether each open takes the sharing lock (ARI2XLS_FLOOR_LOCKS=1).
 bool takeLocks = false;
+/// Whether each open is followed by its fstat (not ARI2XLS_FLOOR_LOOKS=0).
+bool takeLooks = true;
 
-/// Opens a file by its exact name: the open, an fstat, and with takeLocks the lock of the whole
-/// file.
+/// Opens a file by its exact name: the open, with takeLooks an fstat, and with takeLocks the lock
+/// of the whole file.
 int openFile(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) std::_Exit(1);
-  struct stat status;
-  ::fstat(fd, &status);
+  if (takeLooks) {
+    struct stat status;
+    ::fstat(fd, &status);
+  }
   if (takeLocks) {
     struct flock lock = {};
     lock.l_type = F_WRLCK;
@@ -180,6 +189,8 @@ int main() {
   takeLocks = locks != nullptr && std::string_view(locks) == "1";
   const char* block = std::getenv("ARI2XLS_FLOOR_BLOCK_WRITES");
   blockWrites = block != nullptr && std::string_view(block) == "1";
+  const char* looks = std::getenv("ARI2XLS_FLOOR_LOOKS");
+  takeLooks = looks == nullptr || std::string_view(looks) != "0";
   for (int row = 0; row < 10; ++row) blockRows.append(kRow);
   const char* threads = std::getenv("ARI2XLS_FLOOR_THREADS");
   if (threads == nullptr || std::string_view(threads) != "2") return convert();
