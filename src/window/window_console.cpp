@@ -1,7 +1,5 @@
 #include "window/window_console.h"
 
-#include <pthread.h>
-
 #include <QAction>
 #include <QByteArray>
 #include <QFile>
@@ -19,6 +17,7 @@
 #include "window/dialogue_view.h"
 #include "window/fixed_font.h"
 #include "window/frame_window.h"
+#include "window/thread_name.h"
 
 namespace ari2xls {
 namespace {
@@ -89,7 +88,7 @@ void WindowConsole::start(std::function<void()> program, std::function<void()> c
     post([this] { closeWindow(0); });
   });
   // Named so that a debugger or a test finds the program's thread among Qt's.
-  pthread_setname_np(program_.native_handle(), kProgramThreadName);
+  nameThread(program_, kProgramThreadName);
 }
 
 int WindowConsole::ask(std::function<void(const std::shared_ptr<Reply>&)> task) {

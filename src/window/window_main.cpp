@@ -1,8 +1,6 @@
 // ari2xls-window: the converter in a desktop window. The host adapters, the window console and
 // the run, on the start both executables share.
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -58,12 +56,12 @@ void platformStartMessage(QtMsgType type, const QMessageLogContext& context,
   ari2xls::writeAll(2, "ari2xls-window: cannot open the display on the platform " +
                            ari2xls::shownInMessage(platformsTried) + ": " +
                            ari2xls::shownInMessage(firstLine.toLocal8Bit().toStdString()) + "\n");
-  ::_exit(1);
+  std::_Exit(1);
 }
 
 [[noreturn]] void endProcess(int status, int signal) {
   if (signal != 0) ari2xls::dieOfSignal(signal);
-  ::_exit(status);
+  std::_Exit(status);
 }
 
 /// Hands Qt only the platforms whose display answered, so that it tries no other; false after
