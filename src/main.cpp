@@ -1,11 +1,16 @@
 // ari2xls: the host adapters and the run, on the start both executables share.
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "batch/batch_conversion.h"
 #include "batch/stream_batch_report.h"
 #include "cli/console_close.h"
+#include "cli/processor_count.h"
 #include "cli/start_up.h"
 #include "console/posix_output_stream.h"
 #include "console/posix_terminal_console.h"
@@ -22,6 +27,18 @@ namespace {
 
 /// How long an open in a batch waits for another program's conflicting lock on the file.
 constexpr std::chrono::milliseconds kBatchSharingWait{2000};
+
+/// What a worker of a batch beyond the first converts with.
+struct BatchWorkerParts {
+  BatchWorkerParts(ari2xls::PosixDrives& drives, ari2xls::HostConsole& console,
+                   const std::string& hostCodeset)
+      : files(drives),
+        context(files, files, console, hostCodeset),
+        workbookSaver(files, ari2xls::temporaryDirectoryRoot()) {}
+  ari2xls::PosixFileSystem files;
+  ari2xls::ConversionContext context;
+  ari2xls::WorkbookSaver workbookSaver;
+};
 
 /// The dialogue, or the batch over the command line's operands, on the terminal.
 int runOnTerminal(ari2xls::StartUp& start) {
@@ -52,10 +69,26 @@ int runOnTerminal(ari2xls::StartUp& start) {
   ari2xls::PosixOutputStream standardError(2);
   ari2xls::PosixTerminalFacts errorTerminal(2);
   ari2xls::StreamBatchReport report(standardOutput, standardError, errorTerminal);
-  ari2xls::BatchConversion batch(
-      context, report, {.onlyNew = line.onlyNew, .verbose = line.verbose, .listener = listener});
+  // The first worker converts in the context above; each further one has a file system, a
+  // context and a workbook saver of its own over the shared drives. No more workers than
+  // operands: one left without an operand would only cost its memory.
+  unsigned jobs = line.jobs == 0 ? ari2xls::usableProcessorCount() : line.jobs;
+  jobs = std::min<unsigned>(jobs, ari2xls::kMaxJobs);
+  if (line.operands.size() < jobs) jobs = static_cast<unsigned>(line.operands.size());
+  std::deque<BatchWorkerParts> parts;
+  for (unsigned k = 1; k < jobs; ++k) parts.emplace_back(drives, console, start.hostCodeset);
+  std::vector<ari2xls::BatchWorker> workers = {{&context, listener}};
+  std::vector<ari2xls::UnitTable*> units = {&context.units()};
+  std::vector<ari2xls::WorkbookSaver*> savers = {&workbookSaver};
+  for (BatchWorkerParts& worker : parts) {
+    workers.push_back({&worker.context, line.workbook ? &worker.workbookSaver : nullptr});
+    units.push_back(&worker.context.units());
+    savers.push_back(&worker.workbookSaver);
+  }
+  ari2xls::BatchConversion batch(workers, report,
+                                 {.onlyNew = line.onlyNew, .verbose = line.verbose});
   console.run([&] { ari2xls::runBatch(console, batch, line.operands); },
-              ari2xls::ConsoleClose(context.units(), workbookSaver, &report));
+              ari2xls::ConsoleClose(batch, std::move(units), std::move(savers), report));
 }
 
 }  // namespace

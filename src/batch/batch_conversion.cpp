@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "batch/batch_report.h"
 #include "batch/data_set_operand.h"
@@ -19,6 +21,7 @@
 #include "recordio/diagnostic_catalog.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/fixed_text.h"
+#include "recordio/float_environment.h"
 #include "recordio/program_thread.h"
 #include "recordio/unit_table.h"
 
@@ -51,184 +54,340 @@ std::string withSystemError(std::string line, uint32_t systemError) {
 
 }  // namespace
 
+/// One worker's means: its context's parts and the steps of a data set over them.
+class BatchConversion::Worker {
+ public:
+  Worker(ConversionContext& context, TableFileListener* listener)
+      : units(context.units()),
+        files(context.files()),
+        facts(context.facts()),
+        charset(context.charset()),
+        state(context.state()),
+        listener(listener),
+        conversion(units, ConsoleLines::kHidden, listener, MissingCompanion::kRefused) {}
+
+  UnitTable& units;
+  HostFileSystem& files;
+  FileFacts& facts;
+  CharsetConverter& charset;
+  DriverState& state;
+  TableFileListener* listener;
+  DataSetConversion conversion;
+};
+
 BatchConversion::BatchConversion(ConversionContext& context, BatchReport& report,
+                                 BatchOptions options, TableFileListener* listener)
+    : BatchConversion(std::vector<BatchWorker>{{&context, listener}}, report, options) {}
+
+BatchConversion::BatchConversion(const std::vector<BatchWorker>& workers, BatchReport& report,
                                  BatchOptions options)
-    : units_(context.units()),
-      files_(context.files()),
-      facts_(context.facts()),
-      charset_(context.charset()),
-      report_(report),
-      options_(options),
-      conversion_(units_, ConsoleLines::kHidden, options.listener, MissingCompanion::kRefused),
-      state_(context.state()) {}
+    : report_(report), options_(options) {
+  for (const BatchWorker& worker : workers) {
+    workers_.push_back(std::make_unique<Worker>(*worker.context, worker.listener));
+  }
+}
+
+BatchConversion::~BatchConversion() = default;
 
 int BatchConversion::convertAll(const std::vector<std::string>& operands) {
-  std::size_t converted = 0, failed = 0, skipped = 0, notDataSets = 0;
   report_.progressStarted(operands.size());
-  for (std::size_t i = 0; i < operands.size(); ++i) {
-    Outcome outcome;
+  {
+    std::lock_guard<std::mutex> lock(finishedMutex_);
+    finished_.assign(operands.size(), false);
+  }
+  // The calling thread is the first worker; a worker whose thread cannot be started leaves its
+  // share to the others.
+  const std::size_t count = std::max<std::size_t>(1, std::min(workers_.size(), operands.size()));
+  std::vector<std::thread> threads;
+  for (std::size_t k = 1; k < count; ++k) {
     try {
-      outcome = convertOperand(operands, i);
-    } catch (const std::bad_alloc&) {
-      // Memory is not one data set's matter: the rest would fail alike.
-      closeUnitsAfterFailure();
-      FatalIoError error;
-      error.number = kNoMemory;
-      reportLine(quotedName(operands[i]) + ": " + diagnosticOf(error));
-      ++failed;
+      threads.emplace_back([this, k, &operands] {
+        // Each thread has a floating-point environment of its own.
+        setFloatEnvironment();
+        runGuarded(*workers_[k], operands);
+      });
+    } catch (const std::system_error&) {
       break;
     }
-    switch (outcome) {
-      case Outcome::kConverted:
-        ++converted;
-        break;
-      case Outcome::kFailed:
-        ++failed;
-        break;
-      case Outcome::kUpToDate:
-        ++skipped;
-        break;
-      case Outcome::kNotADataSet:
-        ++skipped;
-        ++notDataSets;
-        break;
-    }
-    report_.progressMade(i + 1);
   }
+  runGuarded(*workers_[0], operands);
+  for (std::thread& thread : threads) thread.join();
+  if (failure_) std::rethrow_exception(failure_);
   report_.progressEnded();
 
-  reportLine(groupedCount(converted) + (converted == 1 ? " data set" : " data sets") +
-             " converted, " + groupedCount(failed) + " failed, " + groupedCount(skipped) +
+  reportLine(groupedCount(converted_) + (converted_ == 1 ? " data set" : " data sets") +
+             " converted, " + groupedCount(failed_) + " failed, " + groupedCount(skipped_) +
              " skipped");
   if (outError_ != 0) {
     reportLine(std::string("write error: ") + std::strerror(static_cast<int>(outError_)));
   }
-  return failed > 0 || notDataSets > 0 || outError_ != 0 ? 1 : 0;
+  return failed_ > 0 || notDataSets_ > 0 || outError_ != 0 ? 1 : 0;
+}
+
+void BatchConversion::runGuarded(Worker& worker, const std::vector<std::string>& operands) {
+  try {
+    runWorker(worker, operands);
+  } catch (...) {
+    // The batch ends as it would with one worker: the others finish what they have begun, and
+    // the first failure is the batch's.
+    std::lock_guard<std::mutex> lock(failureMutex_);
+    if (!failure_) failure_ = std::current_exception();
+    stopping_.store(true);
+  }
+}
+
+void BatchConversion::runWorker(Worker& worker, const std::vector<std::string>& operands) {
+  for (;;) {
+    if (closed_.load()) waitForTheEnd();
+    if (stopping_.load()) return;
+    std::optional<TakenOperand> taken = takeNext(worker, operands);
+    if (!taken) return;
+    // Done whichever way it ends, so that a later operand of its data set never waits for
+    // nothing.
+    struct Finish {
+      BatchConversion& batch;
+      std::size_t index;
+      ~Finish() { batch.markFinished(index); }
+    } finish{*this, taken->index};
+    Outcome outcome;
+    try {
+      outcome = convertTaken(worker, operands, *taken);
+    } catch (const std::bad_alloc&) {
+      // Memory is not one data set's matter: the rest would fail alike.
+      closeUnitsAfterFailure(worker);
+      stopping_.store(true);
+      FatalIoError error;
+      error.number = kNoMemory;
+      reportLine(quotedName(operands[taken->index]) + ": " + diagnosticOf(error));
+      tally(Outcome::kFailed, false);
+      return;
+    }
+    tally(outcome);
+  }
+}
+
+std::optional<BatchConversion::TakenOperand> BatchConversion::takeNext(
+    Worker& worker, const std::vector<std::string>& operands) {
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  if (next_ >= operands.size()) return std::nullopt;
+  return claimLocked(worker, operands, next_++);
+}
+
+BatchConversion::TakenOperand BatchConversion::claimLocked(Worker& worker,
+                                                           const std::vector<std::string>& operands,
+                                                           std::size_t index) {
+  TakenOperand taken;
+  taken.index = index;
+  taken.set = dataSetOfOperand(operands[index], worker.charset, taken.reason);
+  if (!taken.set) return taken;
+  // The first of two operands whose tables the drive cannot tell apart keeps the table, whatever
+  // becomes of it; the same name given again is the same data set.
+  std::optional<std::size_t> owner =
+      claims_.claim(index, taken.set->directory, taken.set->baseName);
+  if (!owner || *owner == index) return taken;
+  taken.owner = owner;
+  if (fileNameOf(operands[*owner]) == fileNameOf(operands[index])) {
+    auto [last, added] = lastOfOwner_.try_emplace(*owner, index);
+    taken.previous = added ? *owner : last->second;
+    last->second = index;
+  }
+  return taken;
 }
 
 BatchConversion::Outcome BatchConversion::convertOperand(const std::vector<std::string>& operands,
                                                          std::size_t index) {
-  const std::string& operand = operands[index];
+  Worker& worker = *workers_[0];
+  TakenOperand taken;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    {
+      std::lock_guard<std::mutex> finished(finishedMutex_);
+      if (finished_.size() < operands.size()) finished_.resize(operands.size(), false);
+    }
+    // The operands before it claim their tables first, in their order; none of them is converted
+    // here, so nothing waits for them.
+    for (; next_ < index; ++next_) {
+      claimLocked(worker, operands, next_);
+      markFinished(next_);
+    }
+    taken = claimLocked(worker, operands, index);
+    next_ = std::max(next_, index + 1);
+  }
+  Outcome outcome = convertTaken(worker, operands, taken);
+  markFinished(index);
+  return outcome;
+}
+
+BatchConversion::Outcome BatchConversion::convertTaken(Worker& worker,
+                                                       const std::vector<std::string>& operands,
+                                                       const TakenOperand& taken) {
+  const std::string& operand = operands[taken.index];
   // A name with a line end or another control byte in it is quoted, so each report stays a line.
   const std::string shown = quotedName(operand);
-  std::string reason;
-  std::optional<DataSetOperand> set = dataSetOfOperand(operand, charset_, reason);
-  if (!set) {
-    reportLine(shown + ": skipped: " + reason);
+  if (!taken.set) {
+    reportLine(shown + ": skipped: " + taken.reason);
     return Outcome::kNotADataSet;
   }
-  // The first of two operands whose tables the drive cannot tell apart keeps the table, whatever
-  // becomes of it; the same name given again is the same data set.
-  if (std::optional<std::size_t> owner = claims_.claim(index, set->directory, set->baseName)) {
-    const std::string& first = operands[*owner];
-    if (fileNameOf(first) != fileNameOf(operand)) {
-      reportLine(shown + ": not converted: its table would be the one of " + quotedName(first) +
-                 " (the names differ only in letter case)");
-      return Outcome::kFailed;
-    }
+  const DataSetOperand& set = *taken.set;
+  if (taken.owner && !taken.previous) {
+    reportLine(shown + ": not converted: its table would be the one of " +
+               quotedName(operands[*taken.owner]) + " (the names differ only in letter case)");
+    return Outcome::kFailed;
   }
+  // The same data set given again is converted again once the earlier one is done, never
+  // beside it.
+  if (taken.previous) waitUntilFinished(*taken.previous);
+  if (closed_.load()) waitForTheEnd();
+  DriverState& state = worker.state;
   // Every data set starts from the state the program starts with, so that nothing of an earlier
   // one, failed or not, reaches it.
-  state_ = DriverState{};
-  state_.baseName.assign(set->baseName);
-  buildDataSetNames(state_.baseName, state_.names);
+  state = DriverState{};
+  state.baseName.assign(set.baseName);
+  buildDataSetNames(state.baseName, state.names);
   // The operand's directory stands for d:\data\map\. The operand names its raw channel file:
   // both readings (and --new) take that very entry, never a twin of it in another letter case;
   // the companion and the table are looked up as the dialogue looks them up.
-  conversion_.startDataSet(DataSetPlace{
-      .dataDirectory = set->directory,
-      .exactName = fullName(state_.names.rawChannelFileName.view()),
-      .exactEntry = set->fileName,
+  worker.conversion.startDataSet(DataSetPlace{
+      .dataDirectory = set.directory,
+      .exactName = fullName(worker, state.names.rawChannelFileName.view()),
+      .exactEntry = set.fileName,
   });
-  if (options_.onlyNew && upToDate(state_.names)) return Outcome::kUpToDate;
-  if (reportMissingCompanion(shown)) return Outcome::kFailed;
+  if (options_.onlyNew && upToDate(worker, state.names)) return Outcome::kUpToDate;
+  if (reportMissingCompanion(worker, shown)) return Outcome::kFailed;
   try {
-    conversion_.convert(state_);
+    worker.conversion.convert(state);
   } catch (const FatalIoError& error) {
-    closeUnitsAfterFailure();
+    closeUnitsAfterFailure(worker);
     // The system's description of its refusal, which the dialogue shows in a box of its own,
     // ends the line.
-    reportLine(
-        withSystemError(shown + ": " + charset_.toHost(diagnosticOf(error)), error.systemError));
-    if (error.unit == kTableUnit && error.number == kWriteError) markTableOutOfDate(shown);
+    reportLine(withSystemError(shown + ": " + worker.charset.toHost(diagnosticOf(error)),
+                               error.systemError));
+    if (error.unit == kTableUnit && error.number == kWriteError) markTableOutOfDate(worker, shown);
     return Outcome::kFailed;
   } catch (const DataSetOutputFailure& failure) {
     // The table is written; what was to stand beside it is not.
-    if (options_.verbose)
-      writeOut(quotedName(facts_.hostPath(fullName(state_.names.tableFileName.view()))));
-    reportLine(withSystemError(shown + ": " + charset_.toHost(failure.text), failure.systemError));
+    if (options_.verbose) {
+      writeOut(
+          quotedName(worker.facts.hostPath(fullName(worker, state.names.tableFileName.view()))));
+    }
+    reportLine(
+        withSystemError(shown + ": " + worker.charset.toHost(failure.text), failure.systemError));
     return Outcome::kFailed;
   }
-  if (options_.verbose)
-    writeOut(quotedName(facts_.hostPath(fullName(state_.names.tableFileName.view()))));
+  if (options_.verbose) {
+    writeOut(quotedName(worker.facts.hostPath(fullName(worker, state.names.tableFileName.view()))));
+  }
   return Outcome::kConverted;
+}
+
+void BatchConversion::markFinished(std::size_t index) {
+  std::lock_guard<std::mutex> lock(finishedMutex_);
+  if (index < finished_.size()) finished_[index] = true;
+  if (waiting_ > 0) finishedChanged_.notify_all();
+}
+
+void BatchConversion::waitUntilFinished(std::size_t index) {
+  std::unique_lock<std::mutex> lock(finishedMutex_);
+  ++waiting_;
+  finishedChanged_.wait(lock, [&] { return index >= finished_.size() || finished_[index]; });
+  --waiting_;
+}
+
+void BatchConversion::tally(Outcome outcome, bool withProgress) {
+  std::lock_guard<std::mutex> lock(tallyMutex_);
+  switch (outcome) {
+    case Outcome::kConverted:
+      ++converted_;
+      break;
+    case Outcome::kFailed:
+      ++failed_;
+      break;
+    case Outcome::kUpToDate:
+      ++skipped_;
+      break;
+    case Outcome::kNotADataSet:
+      ++skipped_;
+      ++notDataSets_;
+      break;
+  }
+  // Counted and shown in one turn, so the bar never goes back.
+  if (withProgress) report_.progressMade(++done_);
+}
+
+void BatchConversion::stopForGood() { closed_.store(true); }
+
+void BatchConversion::waitForTheEnd() {
+  std::unique_lock<std::mutex> lock(endMutex_);
+  for (;;) end_.wait(lock);
 }
 
 void BatchConversion::reportFatalError(const FatalIoError& error) {
   reportLine(diagnosticOf(error));
 }
 
-bool BatchConversion::upToDate(const DataSetNames& names) {
-  std::optional<int64_t> table = facts_.modificationTime(fullName(names.tableFileName.view()));
+bool BatchConversion::upToDate(Worker& worker, const DataSetNames& names) {
+  std::optional<int64_t> table =
+      worker.facts.modificationTime(fullName(worker, names.tableFileName.view()));
   if (!table) return false;
   // What is written beside the table (the workbook) has to be there and newer too.
-  if (options_.listener != nullptr) {
-    std::string beside = options_.listener->fileBeside(names);
+  if (worker.listener != nullptr) {
+    std::string beside = worker.listener->fileBeside(names);
     if (!beside.empty()) {
-      std::optional<int64_t> time = facts_.modificationTime(beside);
+      std::optional<int64_t> time = worker.facts.modificationTime(beside);
       if (!time) return false;
       table = std::min(*table, *time);
     }
   }
   for (std::string_view input : {names.rawChannelFileName.view(), names.companionFileName.view()}) {
-    std::optional<int64_t> time = facts_.modificationTime(fullName(input));
+    std::optional<int64_t> time = worker.facts.modificationTime(fullName(worker, input));
     if (!time || *time > *table) return false;
   }
   return true;
 }
 
-bool BatchConversion::reportMissingCompanion(const std::string& shownOperand) {
+bool BatchConversion::reportMissingCompanion(Worker& worker, const std::string& shownOperand) {
   // The dialogue's open creates a missing companion file empty; a batch over a folder must not
   // leave such files in it. Without a raw channel file the data set fails on that one, as in
   // the dialogue, and creates nothing either.
-  std::string companion = fullName(state_.names.companionFileName.view());
-  if (!facts_.isMissing(companion) ||
-      facts_.isMissing(fullName(state_.names.rawChannelFileName.view()))) {
+  std::string companion = fullName(worker, worker.state.names.companionFileName.view());
+  if (!worker.facts.isMissing(companion) ||
+      worker.facts.isMissing(fullName(worker, worker.state.names.rawChannelFileName.view()))) {
     return false;
   }
-  reportLine(withSystemError(shownOperand + ": " + quotedName(facts_.hostPath(companion)), ENOENT));
+  reportLine(
+      withSystemError(shownOperand + ": " + quotedName(worker.facts.hostPath(companion)), ENOENT));
   return true;
 }
 
-void BatchConversion::markTableOutOfDate(const std::string& shownOperand) {
+void BatchConversion::markTableOutOfDate(Worker& worker, const std::string& shownOperand) {
   // The table holds part of a table, or nothing, and is as new as a finished one. The epoch is
   // older than any file of the lab's; where an input file is older still, a second before it.
   constexpr int64_t kSecond = 1000000000;
   int64_t time = 0;
-  for (std::string_view input :
-       {state_.names.rawChannelFileName.view(), state_.names.companionFileName.view()}) {
-    if (std::optional<int64_t> inputTime = facts_.modificationTime(fullName(input))) {
+  const DataSetNames& names = worker.state.names;
+  for (std::string_view input : {names.rawChannelFileName.view(), names.companionFileName.view()}) {
+    if (std::optional<int64_t> inputTime = worker.facts.modificationTime(fullName(worker, input))) {
       time = std::min(time, *inputTime - kSecond);
     }
   }
-  std::string table = fullName(state_.names.tableFileName.view());
-  if (uint32_t error = facts_.setModificationTime(table, time); error != 0) {
-    reportLine(withSystemError(shownOperand + ": " + quotedName(facts_.hostPath(table)) +
+  std::string table = fullName(worker, names.tableFileName.view());
+  if (uint32_t error = worker.facts.setModificationTime(table, time); error != 0) {
+    reportLine(withSystemError(shownOperand + ": " + quotedName(worker.facts.hostPath(table)) +
                                    ": cannot be marked out of date for --new",
                                error));
   }
 }
 
-std::string BatchConversion::fullName(std::string_view paddedName) {
-  return files_.fullPathName(trimBlanksAndNuls(paddedName));
+std::string BatchConversion::fullName(Worker& worker, std::string_view paddedName) {
+  return worker.files.fullPathName(trimBlanksAndNuls(paddedName));
 }
 
-void BatchConversion::closeUnitsAfterFailure() {
+void BatchConversion::closeUnitsAfterFailure(Worker& worker) {
   // A unit whose close fails is disconnected all the same, so this ends; the data set has
   // failed already and its first failure is the one reported.
   for (;;) {
     try {
-      units_.closeAllUnits();
+      worker.units.closeAllUnits();
       return;
     } catch (const FatalIoError&) {
     }
@@ -243,6 +402,7 @@ void BatchConversion::reportLine(std::string_view line) {
 }
 
 void BatchConversion::writeOut(std::string_view line) {
+  std::lock_guard<std::mutex> lock(outMutex_);
   if (outError_ != 0) return;
   outError_ = report_.outputLine(line);
 }

@@ -1,11 +1,20 @@
 #ifndef ARI2XLS_BATCH_BATCH_CONVERSION_H_
 #define ARI2XLS_BATCH_BATCH_CONVERSION_H_
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "batch/data_set_operand.h"
 #include "batch/table_claims.h"
 #include "driver/data_set_conversion.h"
 
@@ -28,6 +37,13 @@ struct BatchOptions {
   bool onlyNew = false;
   /// One line on stdout per table written: its host path.
   bool verbose = false;
+};
+
+/// What one worker of a batch converts with: a conversion context of its own, and what writes
+/// beside each of its tables (the workbook) where anything does, told of that worker's tables
+/// alone.
+struct BatchWorker {
+  ConversionContext* context = nullptr;
   /// Told of every table file written, to write beside it; a failure fails the data set.
   TableFileListener* listener = nullptr;
 };
@@ -36,53 +52,134 @@ struct BatchOptions {
 /// name typed, with the same data set steps, but shows no dialogue. The operand's directory
 /// stands for d:\data\map\. A data set that fails is reported by one line on stderr, its units
 /// are closed, and the next one starts from a clean state; a summary line ends the batch.
+///
+/// With several workers, each takes the next operand of one queue and converts it in its own
+/// context, on a thread of its own. Which operand of a set of letter-case twins keeps the table
+/// is decided in operand order as the operands are taken, so the same operands have the same
+/// outcomes whatever the timing; an operand that names the same data set as an earlier one
+/// waits until the earlier one is done, so no table is ever written by two workers at once.
 class BatchConversion {
  public:
   /// What became of one operand.
   enum class Outcome { kConverted, kFailed, kUpToDate, kNotADataSet };
 
-  /// A batch in `context`: its units, its data set's state, and its charset conversion for the
-  /// texts of the program. Its lines and its progress go to `report`.
-  BatchConversion(ConversionContext& context, BatchReport& report, BatchOptions options);
+  /// A batch with one worker in `context` (its units, its data set's state, and its charset
+  /// conversion for the texts of the program), writing beside each table through `listener`
+  /// where there is one. Its lines and its progress go to `report`.
+  BatchConversion(ConversionContext& context, BatchReport& report, BatchOptions options,
+                  TableFileListener* listener = nullptr);
+  /// A batch with one worker for each of `workers` (at least one); `report` takes the calls of
+  /// all of them.
+  BatchConversion(const std::vector<BatchWorker>& workers, BatchReport& report,
+                  BatchOptions options);
+  ~BatchConversion();
+  BatchConversion(const BatchConversion&) = delete;
+  BatchConversion& operator=(const BatchConversion&) = delete;
 
-  /// Converts every operand in turn and ends with the summary line; the exit status: 0 when
-  /// every data set converted or was up to date, 1 when one failed or an operand names no data set.
+  /// Converts every operand, on as many workers as there are (no more than operands), and ends
+  /// with the summary line; the exit status: 0 when every data set converted or was up to date,
+  /// 1 when one failed or an operand names no data set. Memory running out in a data set stops
+  /// the batch once the data sets under way are done; any other failure that escapes a worker
+  /// is thrown again here once every worker has stopped.
   int convertAll(const std::vector<std::string>& operands);
-  /// Converts the operand `index` of `operands` (the ones before it hold the tables it may not
-  /// take), reporting a failure in one line; memory running out is left to the caller.
+  /// Converts the operand `index` of `operands` with the first worker (the ones before it hold
+  /// the tables it may not take), reporting a failure in one line; memory running out is left
+  /// to the caller.
   Outcome convertOperand(const std::vector<std::string>& operands, std::size_t index);
   /// Reports a failure that ends the whole batch, such as the processor's division check.
   void reportFatalError(const FatalIoError& error);
+  /// Called by a console that closes, from its thread: no worker starts another data set, and
+  /// convertAll() never returns (the process is ending, with no summary). What a worker is
+  /// writing is completed or not as the close of its units decides.
+  void stopForGood();
 
  private:
+  class Worker;
+  /// An operand as a worker has taken it from the queue.
+  struct TakenOperand {
+    std::size_t index = 0;
+    std::optional<DataSetOperand> set;  ///< nullopt: no data set's name, `reason` says why
+    std::string reason;
+    /// The operand that holds this one's table, where another does: a twin in another letter
+    /// case, or the same name given before.
+    std::optional<std::size_t> owner;
+    /// The same data set given before, converted last before this one: this one waits for it.
+    std::optional<std::size_t> previous;
+  };
+
+  /// Takes operands from the queue with `worker` until none is left or the batch stops.
+  void runWorker(Worker& worker, const std::vector<std::string>& operands);
+  /// runWorker(), keeping what escapes it for convertAll() and stopping the other workers.
+  void runGuarded(Worker& worker, const std::vector<std::string>& operands);
+  /// Takes the next operand of the queue and claims its table, or nullopt at the end.
+  std::optional<TakenOperand> takeNext(Worker& worker, const std::vector<std::string>& operands);
+  /// Claims the table of operand `index` (every claim before it is made); under queueMutex_.
+  TakenOperand claimLocked(Worker& worker, const std::vector<std::string>& operands,
+                           std::size_t index);
+  /// Converts an operand taken, reporting a failure in one line.
+  Outcome convertTaken(Worker& worker, const std::vector<std::string>& operands,
+                       const TakenOperand& taken);
+  /// Marks operand `index` done, for an operand of the same data set that waits for it.
+  void markFinished(std::size_t index);
+  /// Waits until operand `index` is done.
+  void waitUntilFinished(std::size_t index);
+  /// Counts `outcome` and shows the progress of every worker.
+  void tally(Outcome outcome, bool withProgress = true);
+  /// Keeps the worker's thread for good: the console has closed and the process is ending.
+  [[noreturn]] void waitForTheEnd();
+
   /// Whether the data set's companion file, and only it, is missing: then reported for the
   /// operand shown as `shownOperand`.
-  bool reportMissingCompanion(const std::string& shownOperand);
+  bool reportMissingCompanion(Worker& worker, const std::string& shownOperand);
   /// Gives the table that a failed write left behind a time older than its data set's files,
   /// so that --new converts it again; says so for the operand shown as `shownOperand` where the
   /// time cannot be set.
-  void markTableOutOfDate(const std::string& shownOperand);
+  void markTableOutOfDate(Worker& worker, const std::string& shownOperand);
   /// Whether the table of `names` is newer than both of its data files, as make sees it.
-  bool upToDate(const DataSetNames& names);
+  bool upToDate(Worker& worker, const DataSetNames& names);
   /// The full DOS name of a blank-padded file name.
-  std::string fullName(std::string_view paddedName);
+  static std::string fullName(Worker& worker, std::string_view paddedName);
   /// Closes every unit a failed data set left connected.
-  void closeUnitsAfterFailure();
+  static void closeUnitsAfterFailure(Worker& worker);
   /// One line on stderr, with the program's name before it.
   void reportLine(std::string_view line);
   /// One line on stdout.
   void writeOut(std::string_view line);
 
-  UnitTable& units_;
-  HostFileSystem& files_;
-  FileFacts& facts_;
-  CharsetConverter& charset_;
+  std::vector<std::unique_ptr<Worker>> workers_;
   BatchReport& report_;
   BatchOptions options_;
-  DataSetConversion conversion_;
-  DriverState& state_;
-  TableClaims claims_;
+
+  /// Serialises taking operands and claiming their tables, so that claims go in operand order.
+  std::mutex queueMutex_;
+  std::size_t next_ = 0;  ///< the next operand to take; under queueMutex_
+  TableClaims claims_;    ///< under queueMutex_
+  /// For a data set given more than once: the operand of it taken last; under queueMutex_.
+  std::unordered_map<std::size_t, std::size_t> lastOfOwner_;
+
+  /// Guards finished_, for operands that wait for an earlier one of their data set.
+  std::mutex finishedMutex_;
+  std::condition_variable finishedChanged_;
+  std::vector<bool> finished_;
+  std::size_t waiting_ = 0;  ///< workers waiting in waitUntilFinished(); under finishedMutex_
+
+  /// Guards the counts and the progress.
+  std::mutex tallyMutex_;
+  std::size_t converted_ = 0, failed_ = 0, skipped_ = 0, notDataSets_ = 0, done_ = 0;
+
+  /// Guards outError_ and the writes to stdout, so that nothing follows a failed write.
+  std::mutex outMutex_;
   uint32_t outError_ = 0;
+
+  /// Workers take no further operand: memory ran out, or a failure escaped a worker.
+  std::atomic<bool> stopping_{false};
+  /// The console has closed: workers take nothing more and never return.
+  std::atomic<bool> closed_{false};
+  std::mutex endMutex_;
+  std::condition_variable end_;
+  /// The first failure that escaped a worker, thrown again by convertAll().
+  std::mutex failureMutex_;
+  std::exception_ptr failure_;
 };
 
 /// The program's thread of a batch: its opening (recordio/program_thread.h), then the batch; ends

@@ -8,7 +8,9 @@
 namespace ari2xls {
 
 /// Where a batch tells what it does: the lines for stdout and stderr (host bytes, without their
-/// line ends) and its progress over the operands.
+/// line ends) and its progress over the operands. The workers of a batch call it at once from
+/// their threads: each call is made whole before another begins, so no line is split by another
+/// or by the progress.
 class BatchReport {
  public:
   virtual ~BatchReport() = default;

@@ -9,7 +9,11 @@ namespace ari2xls {
 namespace {
 
 /// The options of the command line.
-enum class OptionId { kHelp, kVersion, kVerbose, kNew, kWorkbook, kDrive, kDataDir };
+enum class OptionId { kHelp, kVersion, kVerbose, kNew, kJobs, kWorkbook, kDrive, kDataDir };
+
+/// Whether an option takes a value: never, always, or only where one is given (`--jobs=N`, `-jN`,
+/// or a next argument of digits alone, so that `-j a.ari` leaves the operand an operand).
+enum class ValueUse { kNone, kRequired, kOptional };
 
 /// One option: its long name (without "--"), its short letter (0 for none), and whether it takes
 /// a value.
@@ -17,18 +21,28 @@ struct OptionEntry {
   OptionId id;
   std::string_view longName;
   char shortName;
-  bool takesValue;
+  ValueUse value;
 };
 
-constexpr std::array<OptionEntry, 7> kOptions = {{
-    {OptionId::kHelp, "help", 'h', false},
-    {OptionId::kVersion, "version", 'V', false},
-    {OptionId::kVerbose, "verbose", 'v', false},
-    {OptionId::kNew, "new", 0, false},
-    {OptionId::kWorkbook, "workbook", 0, false},
-    {OptionId::kDrive, "drive", 0, true},
-    {OptionId::kDataDir, "data-dir", 0, true},
+constexpr std::array<OptionEntry, 8> kOptions = {{
+    {OptionId::kHelp, "help", 'h', ValueUse::kNone},
+    {OptionId::kVersion, "version", 'V', ValueUse::kNone},
+    {OptionId::kVerbose, "verbose", 'v', ValueUse::kNone},
+    {OptionId::kNew, "new", 0, ValueUse::kNone},
+    {OptionId::kJobs, "jobs", 'j', ValueUse::kOptional},
+    {OptionId::kWorkbook, "workbook", 0, ValueUse::kNone},
+    {OptionId::kDrive, "drive", 0, ValueUse::kRequired},
+    {OptionId::kDataDir, "data-dir", 0, ValueUse::kRequired},
 }};
+
+/// Whether `text` is a number of digits alone, as a value of --jobs in the next argument must be.
+bool allDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
 
 constexpr std::string_view kTerminalHelp =
     "Usage: ari2xls [--drive LETTER=DIR]... [--data-dir DIR] [--workbook]\n"
@@ -51,6 +65,9 @@ constexpr std::string_view kTerminalHelp =
     "  --new              convert only data sets whose table is missing or older\n"
     "                     than their .ari or .se file\n"
     "  -v, --verbose      print the path of each table written on stdout\n"
+    "  -j, --jobs[=N]     convert N data sets at a time (1 to 1024; without N, one\n"
+    "                     for each processor the converter may run on); the lines\n"
+    "                     of different data sets may then come in any order\n"
     "\n"
     "Drives:\n"
     "  --drive LETTER=DIR map the drive LETTER (either case) to the directory DIR\n"
@@ -127,8 +144,11 @@ class Parser {
         parseShort(argument.substr(1));
       }
     }
-    if (!done() && line_.operands.empty() && (line_.onlyNew || line_.verbose)) {
-      bad(std::string(line_.onlyNew ? "--new" : "--verbose") + " needs FILE.ari operands");
+    if (!done() && line_.operands.empty() && (line_.onlyNew || line_.verbose || jobsGiven_)) {
+      bad(std::string(line_.onlyNew   ? "--new"
+                      : line_.verbose ? "--verbose"
+                                      : "--jobs") +
+          " needs FILE.ari operands");
     }
   }
 
@@ -166,27 +186,74 @@ class Parser {
                  " is ambiguous; possibilities:" + candidates);
     }
     std::string shown = quoted("--" + std::string(found->longName));
-    if (!found->takesValue && value) return bad("option " + shown + " doesn't allow an argument");
-    if (found->takesValue && !value) {
+    if (found->value == ValueUse::kNone && value) {
+      return bad("option " + shown + " doesn't allow an argument");
+    }
+    if (found->value == ValueUse::kRequired && !value) {
       if (next_ >= arguments_.size()) return bad("option " + shown + " requires an argument");
       value = arguments_[next_++];
     }
-    apply(*found, value.value_or(std::string_view{}));
+    if (found->value == ValueUse::kOptional && !value) value = optionalNextValue();
+    apply(*found, value);
   }
 
   void parseShort(std::string_view letters) {
-    for (char letter : letters) {
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+      const char letter = letters[i];
       const OptionEntry* found = nullptr;
       for (const OptionEntry& option : kOptions) {
         if (option.shortName != 0 && option.shortName == letter) found = &option;
       }
       if (found == nullptr) return bad("invalid option -- " + quoted(std::string_view(&letter, 1)));
+      if (found->value == ValueUse::kOptional) {
+        // The rest of the bundle is the value (-j4); a bundle that ends here may take the next
+        // argument.
+        std::optional<std::string_view> value;
+        if (i + 1 < letters.size()) {
+          value = letters.substr(i + 1);
+        } else {
+          value = optionalNextValue();
+        }
+        return apply(*found, value);
+      }
       apply(*found, {});
       if (done()) return;
     }
   }
 
-  void apply(const OptionEntry& option, std::string_view value) {
+  /// The next argument as the value of an option whose value may be left out: taken where it is
+  /// digits alone, so that an operand after the option stays an operand.
+  std::optional<std::string_view> optionalNextValue() {
+    if (next_ < arguments_.size() && allDigits(arguments_[next_])) return arguments_[next_++];
+    return std::nullopt;
+  }
+
+  /// Takes the value of --jobs: a number from 1 to kMaxJobs, or none for one a processor.
+  void applyJobs(std::optional<std::string_view> value) {
+    jobsGiven_ = true;
+    if (!value) {
+      line_.jobs = 0;
+      return;
+    }
+    // Leading zeros are a number all the same; a value past the bound is refused before it
+    // could overflow.
+    unsigned jobs = 0;
+    bool fits = allDigits(*value);
+    for (char c : *value) {
+      if (!fits) break;
+      jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+      fits = jobs <= kMaxJobs;
+    }
+    if (!fits || jobs == 0) {
+      return bad("invalid number of jobs " + quoted(*value) + " (expected 1 to " +
+                 std::to_string(kMaxJobs) + ")");
+    }
+    line_.jobs = jobs;
+  }
+
+  void apply(const OptionEntry& option, std::optional<std::string_view> given) {
+    if (option.id == OptionId::kJobs) return applyJobs(given);
+    std::string_view value = given.value_or(std::string_view{});
     switch (option.id) {
       case OptionId::kHelp:
         line_.action = CommandAction::kHelp;
@@ -199,6 +266,8 @@ class Parser {
         break;
       case OptionId::kNew:
         line_.onlyNew = true;
+        break;
+      case OptionId::kJobs:
         break;
       case OptionId::kWorkbook:
         line_.workbook = true;
@@ -221,6 +290,7 @@ class Parser {
   const std::vector<std::string_view>& arguments_;
   CommandLine& line_;
   std::size_t next_ = 0;
+  bool jobsGiven_ = false;  ///< --jobs was given, with a value or without
 };
 
 }  // namespace

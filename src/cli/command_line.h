@@ -9,6 +9,10 @@
 
 namespace ari2xls {
 
+/// The most data sets a batch converts at a time: far more than any machine's processors the
+/// converter could keep busy, and few enough threads for any system to start.
+inline constexpr unsigned kMaxJobs = 1024;
+
 /// The two executables: their command lines take different options and answer with their own
 /// texts.
 enum class Program { kTerminal, kWindow };
@@ -29,6 +33,9 @@ struct CommandLine {
   bool onlyNew = false;
   /// -v, --verbose: one line on stdout per table written.
   bool verbose = false;
+  /// -j, --jobs: how many data sets a batch converts at a time; 0 for one a processor the
+  /// process may run on (-j without a number).
+  unsigned jobs = 1;
   /// --workbook: the workbook <base>ari.xlsx beside each table file, in both forms of use.
   bool workbook = false;
   /// The FILE.ari operands, as given; none for the dialogue.

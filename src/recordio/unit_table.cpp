@@ -63,10 +63,13 @@ void UnitTable::closeUnit(int number) {
 }
 
 void UnitTable::closeAllUnits() {
-  // Closing never waits longer than the limit: neither for a rewrite nor for an open or a close
+  closeAllUnits(std::chrono::steady_clock::now() + kRewriteCompletionLimit);
+}
+
+void UnitTable::closeAllUnits(std::chrono::steady_clock::time_point deadline) {
+  // Closing never waits past the deadline: neither for a rewrite nor for an open or a close
   // stuck in the file system. Units that cannot be reached by then are left to the end of the
   // process; everything written has been handed to the system already.
-  const auto deadline = std::chrono::steady_clock::now() + kRewriteCompletionLimit;
   {
     std::unique_lock<std::mutex> state(stateMutex_);
     // Without a file ever connected, no file can be being rewritten.
@@ -80,6 +83,11 @@ void UnitTable::closeAllUnits() {
   for (FileUnit* u : {&rawChannel_, &companion_, &table_, &consoleInput_, &consoleOutput_}) {
     if (u->connected() && !u->held()) closeLocked(*u);
   }
+}
+
+void UnitTable::refuseNewFiles() {
+  std::lock_guard<std::mutex> state(stateMutex_);
+  closing_ = true;
 }
 
 void UnitTable::startDataSet(const DataSetPlace& place) {

@@ -49,6 +49,14 @@ class UnitTable {
   /// complete and closed, and from then on the program connects and rewrites no file any more.
   /// It never takes longer than kRewriteCompletionLimit, whatever the file system does.
   void closeAllUnits();
+  /// closeAllUnits() up to `deadline`, which a console that closes the units of several
+  /// contexts gives them all, so that the whole close stays within kRewriteCompletionLimit.
+  void closeAllUnits(std::chrono::steady_clock::time_point deadline);
+  /// From now on the program connects and rewrites no file any more (a rewrite under way may be
+  /// completed). A console that closes the units of several contexts says so to all of them
+  /// before it closes any, so that none begins a table while it waits for another's; called from
+  /// the console's thread, never the program's.
+  void refuseNewFiles();
   /// Tells the file system that a new data set starts at `place`, so that the files the last
   /// one read are no longer kept from being written.
   void startDataSet(const DataSetPlace& place);

@@ -75,10 +75,12 @@ std::string temporaryDirectoryRoot() {
 
 bool WorkbookSaver::available() { return workbookFilesWritten(); }
 
-void WorkbookSaver::close() {
+void WorkbookSaver::close() { close(std::chrono::steady_clock::now() + kCloseLimit); }
+
+void WorkbookSaver::close(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock<DeadlineMutex> lock(writing_, std::defer_lock);
-  // Past the limit the process ends all the same; the workbook's old file then stays in place.
-  bool locked = lock.try_lock_for(kCloseLimit);
+  // Past the deadline the process ends all the same; the workbook's old file then stays in place.
+  bool locked = lock.try_lock_until(deadline);
   if (locked) closed_ = true;
 }
 

@@ -33,6 +33,9 @@ class WorkbookSaver : public TableFileListener {
   /// any, is in place or dropped (at most kCloseLimit, should the file system hang), and lets no
   /// workbook begin afterwards, so that the end of the process never leaves one half made.
   void close();
+  /// close() waiting no later than `deadline`, which a console that closes several savers gives
+  /// them all.
+  void close(std::chrono::steady_clock::time_point deadline);
 
   /// Whether this build writes workbooks at all; where it does not, --workbook is refused.
   static bool available();
