@@ -5,21 +5,32 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "batch/batch_report.h"
+#include "batch/stream_batch_report.h"
 #include "charset/charset_converter.h"
+#include "console/output_stream.h"
+#include "console/terminal_facts.h"
 #include "driver/conversion_context.h"
+#include "driver/table_file_listener.h"
 #include "hostfs/drive_map.h"
+#include "hostfs/posix_drives.h"
 #include "hostfs/posix_file_system.h"
 #include "hostfs/temp_directory.h"
 #include "recordio/diagnostic_catalog.h"
 #include "recordio/fatal_io_error.h"
+#include "recordio/fixed_text.h"
 #include "recordio/unit_table.h"
 #include "support/fake_console.h"
 
@@ -30,24 +41,30 @@ using testing::FakeConsole;
 using testing::TempDirectory;
 
 /// Everything a batch tells, in order: "out: ", "err: " lines and the progress as "[started N]",
-/// "[N done]", "[ended]".
+/// "[N done]", "[ended]". Takes the calls of several workers, one at a time, as the report's
+/// contract has it.
 class RecordingReport : public BatchReport {
  public:
   uint32_t outputLine(std::string_view line) override {
-    events.push_back("out: " + std::string(line));
+    record("out: " + std::string(line));
     return failOutput;
   }
-  void errorLine(std::string_view line) override { events.push_back("err: " + std::string(line)); }
+  void errorLine(std::string_view line) override { record("err: " + std::string(line)); }
   void progressStarted(std::size_t total) override {
-    events.push_back("[started " + std::to_string(total) + "]");
+    record("[started " + std::to_string(total) + "]");
   }
-  void progressMade(std::size_t done) override {
-    events.push_back("[" + std::to_string(done) + " done]");
-  }
-  void progressEnded() override { events.push_back("[ended]"); }
+  void progressMade(std::size_t done) override { record("[" + std::to_string(done) + " done]"); }
+  void progressEnded() override { record("[ended]"); }
 
   std::vector<std::string> events;
   uint32_t failOutput = 0;
+
+ private:
+  void record(std::string event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events.push_back(std::move(event));
+  }
+  std::mutex mutex_;
 };
 
 /// The raw channel file of a data set: the header words, then two series of 64 values.
@@ -101,6 +118,28 @@ class BatchConversionTest : public ::testing::Test {
     FakeConsole console;
     ConversionContext context(files, files, console, "UTF-8");
     BatchConversion batch(context, report_, options);
+    return run(batch);
+  }
+
+  /// Runs `run` over a fresh batch of `jobs` workers, each with a file system and a context of
+  /// its own over shared drives, telling `listener` (when there is one) of every table.
+  template <typename Run>
+  auto withWorkers(std::size_t jobs, BatchOptions options, TableFileListener* listener, Run run) {
+    DriveMap map;
+    map.set('d', root_.path());
+    PosixDrives drives(std::move(map), "UTF-8");
+    struct Parts {
+      explicit Parts(PosixDrives& drives)
+          : files(drives), context(files, files, console, "UTF-8") {}
+      PosixFileSystem files;
+      FakeConsole console;
+      ConversionContext context;
+    };
+    std::deque<Parts> parts;
+    std::vector<BatchWorker> workers;
+    for (std::size_t k = 0; k < jobs; ++k)
+      workers.push_back({&parts.emplace_back(drives).context, listener});
+    BatchConversion batch(workers, report_, options);
     return run(batch);
   }
 
@@ -211,6 +250,177 @@ TEST_F(BatchConversionTest, AFatalErrorIsOneLineWithTheDiagnostic) {
   std::string diagnostic = DiagnosticCatalog::diagnosticLine(error);
   while (diagnostic.ends_with('\n') || diagnostic.ends_with('\r')) diagnostic.pop_back();
   EXPECT_EQ(report_.events, std::vector<std::string>{"err: ari2xls: " + diagnostic});
+}
+
+/// Sees every table written by every worker: which data sets are being written beside at once,
+/// held for a moment each, so that two workers on one table would overlap.
+class OverlapWatch : public TableFileListener {
+ public:
+  void tableFileWritten(const WrittenTable& table) override {
+    const std::string name(trimBlanksAndNuls(table.names.tableFileName.view()));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (inFlight_.count(name) > 0) overlaps.push_back(name);
+      inFlight_.insert(name);
+      ++written[name];
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::lock_guard<std::mutex> lock(mutex_);
+    inFlight_.erase(inFlight_.find(name));
+  }
+
+  std::vector<std::string> overlaps;
+  std::map<std::string, int> written;
+
+ private:
+  std::mutex mutex_;
+  std::multiset<std::string> inFlight_;
+};
+
+/// What a batch told, lines as a set (they may come in any order with several workers) and the
+/// progress on its own.
+struct Told {
+  std::multiset<std::string> lines;
+  std::vector<std::string> progress;
+  std::string last;
+};
+
+Told toldOf(const std::vector<std::string>& events) {
+  Told told;
+  for (const std::string& event : events) {
+    if (event.starts_with("[")) {
+      told.progress.push_back(event);
+    } else {
+      told.lines.insert(event);
+    }
+  }
+  if (!events.empty()) told.last = events.back();
+  return told;
+}
+
+// Several workers give the outcomes one worker gives: the same lines (in any order), the summary
+// last and exact, a progress that counts every operand once and never goes back, the same
+// tables. Twins in another letter case fail whoever reaches them first, and a data set given
+// several times is converted each time but never by two workers at once.
+TEST_F(BatchConversionTest, SeveralWorkersTellWhatOneTellsAndNeverShareATable) {
+  std::vector<std::string> operands;
+  for (int i = 0; i < 24; ++i) {
+    const std::string base = "s" + std::to_string(i);
+    writeDataSet(base, i % 7 != 3);  // every seventh without its companion file
+    operands.push_back(operand(base + ".ari"));
+    // Side by side in the queue, so that workers would take them at once.
+    if (i % 5 == 0) operands.insert(operands.end(), 2, operand("dup.ari"));
+    if (i % 8 == 0) operands.push_back(operand("DUP.ari"));
+  }
+  writeDataSet("dup");
+  root_.writeFile("DUP.ari", rawChannelFile());
+  root_.writeFile("bad.ari", "1 2 3 4\n5 6 x\n");
+  root_.writeFile("bad.se", kCompanionFile);
+  operands.push_back(operand("bad.ari"));
+  operands.push_back(operand("notes.txt"));
+
+  auto tablesNow = [&] {
+    std::map<std::string, std::string> now;
+    for (const std::string& name : root_.entries()) {
+      if (name.ends_with(".xls")) now[name] = root_.readFile(name);
+    }
+    return now;
+  };
+  int status1 = withWorkers(1, {.verbose = true}, nullptr,
+                            [&](BatchConversion& batch) { return batch.convertAll(operands); });
+  const Told one = toldOf(report_.events);
+  const std::map<std::string, std::string> tables = tablesNow();
+  for (const std::string& name : root_.entries()) {
+    if (name.ends_with(".xls")) std::remove((root_ / name).c_str());
+  }
+  report_.events.clear();
+
+  OverlapWatch watch;
+  int status4 = withWorkers(4, {.verbose = true}, &watch,
+                            [&](BatchConversion& batch) { return batch.convertAll(operands); });
+  const Told four = toldOf(report_.events);
+
+  EXPECT_EQ(status4, status1);
+  EXPECT_EQ(status1, 1);
+  EXPECT_EQ(four.lines, one.lines);
+  EXPECT_EQ(four.last, one.last);
+  EXPECT_EQ(one.last, "err: ari2xls: 31 data sets converted, 7 failed, 1 skipped");
+  std::vector<std::string> progress = {"[started " + std::to_string(operands.size()) + "]"};
+  for (std::size_t i = 1; i <= operands.size(); ++i) {
+    progress.push_back("[" + std::to_string(i) + " done]");
+  }
+  progress.push_back("[ended]");
+  EXPECT_EQ(four.progress, progress);
+  EXPECT_EQ(tablesNow(), tables);
+  EXPECT_EQ(watch.overlaps, std::vector<std::string>{}) << "a table written by two at once";
+  EXPECT_EQ(watch.written["d:\\data\\map\\dupari.xls"], 10) << "dup.ari is converted each time";
+}
+
+// The report's lines reach their stream in one write each, whatever the workers do at once.
+TEST(StreamBatchReportTest, EachLineOfManyWorkersIsOneWholeWrite) {
+  /// A stream that takes a write byte by byte, so that writes made at once would interleave.
+  class ByteStream : public OutputStream {
+   public:
+    uint32_t write(std::string_view bytes) override {
+      for (char c : bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_.push_back(c);
+        std::this_thread::yield();
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++writes;
+      return 0;
+    }
+    bool waitUntilWritable(std::chrono::steady_clock::time_point) override { return true; }
+    std::string text() {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return text_;
+    }
+    int writes = 0;
+
+   private:
+    std::mutex mutex_;
+    std::string text_;
+  };
+  class NoTerminal : public TerminalFacts {
+   public:
+    bool isTerminal() override { return false; }
+    bool inForeground() override { return true; }
+    bool passesBackgroundOutput() override { return true; }
+    std::size_t columns() override { return 80; }
+  };
+  ByteStream out, error;
+  NoTerminal terminal;
+  StreamBatchReport report(out, error, terminal);
+  constexpr int kWorkers = 4, kLines = 200;
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      for (int i = 0; i < kLines; ++i) {
+        const std::string line = "worker " + std::to_string(w) + " line " + std::to_string(i);
+        (i % 2 == 0 ? report.outputLine(line) : (report.errorLine(line), 0u));
+        report.progressMade(static_cast<std::size_t>(i));
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  std::multiset<std::string> expected, got;
+  for (int w = 0; w < kWorkers; ++w) {
+    for (int i = 0; i < kLines; ++i) {
+      expected.insert("worker " + std::to_string(w) + " line " + std::to_string(i));
+    }
+  }
+  for (ByteStream* stream : {&out, &error}) {
+    std::string text = stream->text();
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find('\n', start);
+      ASSERT_NE(end, std::string::npos);
+      got.insert(text.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(out.writes + error.writes, kWorkers * kLines) << "one write a line";
 }
 
 }  // namespace
