@@ -242,7 +242,7 @@ TEST_F(BatchTest, EveryDataSetConvertedIsStatusZeroAndVerboseNamesEachTable) {
   // An operand without a directory is in the working directory; -v is the short form.
   writeDriveFile("data/map/ghi.ari", highValuesDataSet().rawChannelFileText());
   writeDriveFile("data/map/ghi.se", highValuesDataSet().companionFileText());
-  ChildProcess child({ARI2XLS_BINARY, "-v", "ghi.ari"}, environment({}), mapDir());
+  ChildProcess child(converterCommand({"-v", "ghi.ari"}), environment({}), mapDir());
   child.closeInput();
   RunResult relative = child.finish();
   EXPECT_EQ(relative.out, "./ghiari.xls\n");
@@ -350,8 +350,8 @@ TEST_F(BatchTest, ATableThatCannotBeMarkedOutOfDateIsSaid) {
 
 TEST_F(BatchTest, ProgressBarOnATerminalOnlyAndErasedAtTheEnd) {
   for (const char* base : {"abc", "def", "ghi"}) writeFolderDataSet(base, workedExampleDataSet());
-  std::vector<std::string> argv = {ARI2XLS_BINARY, inFolder("abc.ari"), inFolder("def.ari"),
-                                   inFolder("ghi.ari")};
+  std::vector<std::string> argv =
+      converterCommand({inFolder("abc.ari"), inFolder("def.ari"), inFolder("ghi.ari")});
 
   TerminalSession session(argv, environment({}), workingDirectory());
   RunResult onTerminal = session.finish();
@@ -369,13 +369,13 @@ TEST_F(BatchTest, ProgressBarOnATerminalOnlyAndErasedAtTheEnd) {
   EXPECT_EQ(inPipe.err, "ari2xls: 3 data sets converted, 0 failed, 0 skipped\n");
 
   // One data set has nothing to show progress of.
-  TerminalSession single({ARI2XLS_BINARY, inFolder("abc.ari")}, environment({}),
+  TerminalSession single(converterCommand({inFolder("abc.ari")}), environment({}),
                          workingDirectory());
   EXPECT_EQ(single.finish().out, "ari2xls: 1 data set converted, 0 failed, 0 skipped\r\n");
 }
 
 TEST_F(BatchTest, CtrlCOnTheTerminalEndsTheBatchAndErasesTheBar) {
-  std::vector<std::string> argv = {ARI2XLS_BINARY};
+  std::vector<std::string> argv = converterCommand();
   for (int i = 0; i < 2000; ++i) {
     std::string base = "s" + std::to_string(10000 + i);
     writeFolderDataSet(base, workedExampleDataSet());
@@ -412,7 +412,7 @@ TEST_F(BatchTest, NamesInTheHostCharacterSetMustConvertBothWays) {
 
 TEST_F(BatchTest, ASignalEndsTheBatchWithEveryTableWhole) {
   const DataSet set = workedExampleDataSet();
-  std::vector<std::string> argv = {ARI2XLS_BINARY};
+  std::vector<std::string> argv = converterCommand();
   for (int i = 0; i < 2000; ++i) {
     std::string base = "s" + std::to_string(10000 + i);
     writeFolderDataSet(base, set);
@@ -442,9 +442,8 @@ TEST_F(BatchTest, ASignalEndsTheBatchWithEveryTableWhole) {
 
 TEST_F(BatchTest, VerboseLinesThatCannotBeWrittenMakeTheBatchFail) {
   writeFolderDataSet("abc", workedExampleDataSet());
-  ChildProcess child(
-      {"/bin/sh", "-c", "exec \"$0\" -v \"$1\" >/dev/full", ARI2XLS_BINARY, inFolder("abc.ari")},
-      environment({}), workingDirectory());
+  ChildProcess child(withRedirection(">/dev/full", converterCommand({"-v", inFolder("abc.ari")})),
+                     environment({}), workingDirectory());
   child.closeInput();
   RunResult result = child.finish();
 

@@ -58,8 +58,7 @@ TEST_F(CommandLineTest, HelpAndVersionFailWhenStdoutCannotTakeThem) {
   for (const Case& c : {Case{">/dev/full", "ari2xls: write error: No space left on device\n"},
                         Case{">&-", "ari2xls: write error: Bad file descriptor\n"}}) {
     for (const char* option : {"--help", "--version"}) {
-      ChildProcess child({"/bin/sh", "-c", std::string("exec \"$0\" \"$1\" ") + c.redirection,
-                          ARI2XLS_BINARY, option},
+      ChildProcess child(withRedirection(c.redirection, converterCommand({option})),
                          environment({}), workingDirectory());
       child.closeInput();
       RunResult result = child.finish();

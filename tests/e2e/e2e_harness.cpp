@@ -63,6 +63,36 @@ void drain(int& fd, std::string& sink) {
   }
 }
 
+/// The value of the environment variable `name`, empty where it is unset.
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+/// The launcher that starts every program of a run (ARI2XLS_E2E_LAUNCHER), empty for none.
+std::string launcher() { return environmentValue("ARI2XLS_E2E_LAUNCHER"); }
+
+/// `program` as the launcher starts it: the launcher's name first where there is one.
+std::vector<std::string> launched(const std::string& program) {
+  std::vector<std::string> command;
+  if (!launcher().empty()) command.push_back(launcher());
+  command.push_back(program);
+  return command;
+}
+
+/// "NAME=VALUE" of each variable of this process named in ARI2XLS_E2E_LAUNCHER_ENV (names
+/// separated by blanks): what the launcher needs of the test's environment, a Wine prefix for
+/// instance, in the exact environment of a run.
+std::vector<std::string> launcherEnvironment() {
+  std::vector<std::string> variables;
+  std::istringstream names(environmentValue("ARI2XLS_E2E_LAUNCHER_ENV"));
+  for (std::string name; names >> name;) {
+    const char* value = std::getenv(name.c_str());
+    if (value != nullptr) variables.push_back(name + "=" + value);
+  }
+  return variables;
+}
+
 /// True when every directory from `path` up to the root can be traversed by other users.
 bool traversableByOthers(fs::path path) {
   for (; !path.empty(); path = path.parent_path()) {
@@ -98,6 +128,34 @@ int holdWriteLock(const std::string& path) {
     return -1;
   }
   return fd;
+}
+
+std::string converterBinary() {
+  std::string binary = environmentValue("ARI2XLS_E2E_BINARY");
+  return binary.empty() ? ARI2XLS_BINARY : binary;
+}
+
+std::vector<std::string> converterCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> command = launched(converterBinary());
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+std::vector<std::string> withRedirection(const std::string& redirection,
+                                         const std::vector<std::string>& command) {
+  // The command's words are the shell's positional parameters ("sh" is its $0), so that none
+  // of them is read as shell syntax.
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" " + redirection, "sh"};
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
+}
+
+std::string programPath(const std::string& hostPath) {
+  std::string drive = environmentValue("ARI2XLS_E2E_ROOT_DRIVE");
+  if (drive.empty()) return hostPath;
+  std::string path = hostPath.starts_with('/') ? drive : "";
+  for (char c : hostPath) path += c == '/' ? '\\' : c;
+  return path;
 }
 
 std::string describeEnd(const RunResult& result) {
@@ -405,6 +463,9 @@ std::map<std::string, std::string> E2eTest::snapshotTree(const std::string& dire
 }
 
 std::optional<std::string> E2eTest::unprivilegedRunUnavailable() const {
+  if (!launcher().empty())
+    return "the converter runs through " + launcher() +
+           ", whose set-up (a Wine prefix, say) belongs to this user and is refused to others";
   if (geteuid() != 0) {
     // Already unprivileged: the run goes as this user, provided the permission bits bind it.
     std::string probe = base_ + "/probe";
@@ -423,8 +484,8 @@ std::optional<std::string> E2eTest::unprivilegedRunUnavailable() const {
            " is missing, so no user can be dropped to";
   if (!traversableByOthers(base_))
     return "the temporary directory " + base_ + " is not reachable by other users";
-  if (!traversableByOthers(ARI2XLS_BINARY))
-    return std::string("the converter ") + ARI2XLS_BINARY + " cannot be run by other users";
+  if (!traversableByOthers(converterBinary()))
+    return "the converter " + converterBinary() + " cannot be run by other users";
   return std::nullopt;
 }
 
@@ -437,7 +498,9 @@ std::vector<std::string> E2eTest::commandLine(const RunOptions& options) const {
     argv.insert(argv.end(), options.limits.begin(), options.limits.end());
     argv.push_back("--");
   }
-  argv.push_back(ARI2XLS_BINARY);
+  std::vector<std::string> program =
+      options.program.empty() ? converterCommand() : launched(options.program);
+  argv.insert(argv.end(), program.begin(), program.end());
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   return argv;
 }
@@ -449,7 +512,9 @@ std::vector<std::string> E2eTest::environment(const RunOptions& options) const {
   if (options.driveEnvironment)
     environment.push_back("ARI2XLS_DRIVE_D=" + *options.driveEnvironment);
   else if (options.driveFromEnvironment)
-    environment.push_back("ARI2XLS_DRIVE_D=" + driveRoot_);
+    environment.push_back("ARI2XLS_DRIVE_D=" + programPath(driveRoot_));
+  std::vector<std::string> forLauncher = launcherEnvironment();
+  environment.insert(environment.end(), forLauncher.begin(), forLauncher.end());
   environment.insert(environment.end(), options.extraEnvironment.begin(),
                      options.extraEnvironment.end());
   return environment;

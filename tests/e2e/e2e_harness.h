@@ -107,10 +107,26 @@ class ChildProcess {
   std::string err_;                     ///< stderr so far
 };
 
+/// The converter the tests run: $ARI2XLS_E2E_BINARY where it is set (a Windows ari2xls.exe, say),
+/// else the one this build made.
+std::string converterBinary();
+/// The command line of the converter with `args`: the launcher named by $ARI2XLS_E2E_LAUNCHER
+/// (scripts/wine-run for a Windows program) where one is named, converterBinary(), `args`.
+std::vector<std::string> converterCommand(const std::vector<std::string>& args = {});
+/// `command` run by /bin/sh with `redirection` applied to it, as a shell runs
+/// "command >/dev/full".
+std::vector<std::string> withRedirection(const std::string& redirection,
+                                         const std::vector<std::string>& command);
+/// The path under which the converter sees the host path `hostPath`: the path itself, or with
+/// $ARI2XLS_E2E_ROOT_DRIVE set (Wine's "Z:", the drive of the host's /) that drive's Windows
+/// path: Z:\tmp\x for /tmp/x.
+std::string programPath(const std::string& hostPath);
+
 /// How to start the converter for one run.
 struct RunOptions {
-  std::vector<std::string> args{};                  ///< command-line arguments after the program
-  bool driveFromEnvironment = true;                 ///< set ARI2XLS_DRIVE_D to the drive root
+  std::vector<std::string> args{};  ///< command-line arguments after the program
+  std::string program{};  ///< a program started (through the launcher) in place of the converter
+  bool driveFromEnvironment = true;  ///< set ARI2XLS_DRIVE_D to the drive root, as a programPath
   std::optional<std::string> driveEnvironment{};    ///< a different ARI2XLS_DRIVE_D value
   bool unprivileged = false;                        ///< run as an unprivileged user
   std::chrono::milliseconds timeout = kRunTimeout;  ///< time limit of the run

@@ -88,7 +88,7 @@ TEST_P(BatchFolderSwapTest, DataSetsAfterTheSwapUseTheNewFolder) {
   for (const char* base : {"s1", "s2", "s3", "s4"}) writeFolderDataSet(base, before);
   makeCompanionWait("s2");
 
-  std::vector<std::string> argv = {ARI2XLS_BINARY, "--verbose"};
+  std::vector<std::string> argv = converterCommand({"--verbose"});
   for (const char* base : {"s1", "s2", "s3", "s4"}) {
     argv.push_back(folder() + "/" + base + ".ari");
   }

@@ -46,7 +46,7 @@ class ProgressBarTest : public E2eTest {
  protected:
   /// Writes `count` data sets into a folder of their own; the converter's command line for them.
   std::vector<std::string> batchOf(int count) const {
-    std::vector<std::string> argv = {ARI2XLS_BINARY};
+    std::vector<std::string> argv = converterCommand();
     for (int i = 0; i < count; ++i) {
       std::string base = "s" + std::to_string(10000 + i);
       writeDriveFile("run/" + base + ".ari", workedExampleDataSet().rawChannelFileText());
