@@ -12,6 +12,8 @@
 # not, so that a new file is never left out of the build unnoticed (a source left out of a test
 # would otherwise silently drop its tests).
 
+include(${CMAKE_CURRENT_LIST_DIR}/platform_files.cmake)
+
 # The include root of `room` in the build tree, made at the first call.
 function(ari2xls_room_root room variable)
   set(root ${CMAKE_BINARY_DIR}/rooms/${room})
@@ -40,7 +42,8 @@ endfunction()
 # The library ari2xls_<room> of the files of src/<room>/ named in SOURCES (headers too, so that
 # the list is the room's whole contents). PUBLIC names the rooms whose headers the room's own
 # headers include, so that every user of the room sees them as well; PRIVATE those that only its
-# sources include. A room named must have been defined before.
+# sources include. A room named must have been defined before. Of the files of a platform, the
+# library holds those of the platform built for (cmake/platform_files.cmake).
 function(ari2xls_room room)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;PUBLIC;PRIVATE")
   if(ARG_UNPARSED_ARGUMENTS)
@@ -49,6 +52,7 @@ function(ari2xls_room room)
   set(sources ${ARG_SOURCES})
   list(TRANSFORM sources PREPEND src/${room}/)
   ari2xls_listed(${sources})
+  ari2xls_platform_files(sources ${sources})
   list(TRANSFORM sources PREPEND ${CMAKE_SOURCE_DIR}/)
   add_library(ari2xls_${room} STATIC ${sources})
   ari2xls_room_root(${room} root)
