@@ -172,7 +172,7 @@ TEST_F(ParallelBatchTest, FourJobsTellAndWriteWhatOneJobDoesWithNewToo) {
 
 TEST_F(ParallelBatchTest, ASignalEndsFourJobsWithEveryTableWholeOrAbsent) {
   const DataSet set = workedExampleDataSet();
-  std::vector<std::string> argv = {ARI2XLS_BINARY, "-j4"};
+  std::vector<std::string> argv = converterCommand({"-j4"});
   for (int i = 0; i < 3000; ++i) {
     const std::string base = "s" + std::to_string(10000 + i);
     writeDriveFile("run/" + base + ".ari", set.rawChannelFileText());
