@@ -69,13 +69,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ARI2XLS_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends is computed from the binary's shared libraries where dpkg-shlibdeps is at hand, and
-# otherwise stated: the C++ runtime is linked in, so the program needs only the C library.
+# otherwise stated: the C++ runtime is linked in, so the program needs only the C library and
+# zlib, which deflates the workbook.
 find_program(ARI2XLS_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(ARI2XLS_DPKG_SHLIBDEPS)
 if(ARI2XLS_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), zlib1g (>= 1:1.2.12)")
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/window_install.cmake)

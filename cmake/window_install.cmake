@@ -43,18 +43,15 @@ set(CPACK_DEBIAN_TERMINAL_PACKAGE_NAME ari2xls)
 # The summary line of both packages is CPACK_PACKAGE_DESCRIPTION_SUMMARY; what follows is each
 # package's own.
 set(CPACK_COMPONENT_TERMINAL_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-# --workbook loads libxlsxwriter when it writes the first workbook; without the library only that
-# option fails, with a message that names it.
-set(CPACK_DEBIAN_TERMINAL_PACKAGE_RECOMMENDS "libxlsxwriter4")
 if(ARI2XLS_WINDOW)
   list(APPEND CPACK_COMPONENTS_ALL window)
   set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME ari2xls-window)
   set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION science)
   # The Japanese of the dialogue needs a font that has it.
-  set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "fonts-noto-cjk, libxlsxwriter4")
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "fonts-noto-cjk")
   if(NOT CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
     set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
-        "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libstdc++6, libc6 (>= 2.34)")
+        "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libstdc++6, libc6 (>= 2.34), zlib1g (>= 1:1.2.12)")
   endif()
   # Wrapped by hand: each line becomes one line of the package's long description.
   set(CPACK_COMPONENT_WINDOW_DESCRIPTION [=[

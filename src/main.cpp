@@ -57,7 +57,7 @@ int runOnTerminal(ari2xls::StartUp& start) {
   if (!line.operands.empty()) drives.setSharingWait(kBatchSharingWait);
   ari2xls::PosixFileSystem files(drives);
   ari2xls::ConversionContext context(files, files, console, start.hostCodeset);
-  ari2xls::WorkbookSaver workbookSaver(files, ari2xls::temporaryDirectoryRoot());
+  ari2xls::WorkbookSaver workbookSaver(files);
   ari2xls::TableFileListener* listener = line.workbook ? &workbookSaver : nullptr;
 
   if (line.operands.empty()) {

@@ -10,16 +10,7 @@
 
 namespace ari2xls {
 
-/// A working file that another writer (a library that takes a host path) fills: the path to
-/// give it, and a handle to read the file back through.
-struct WorkingFile {
-  int handle = -1;           ///< for readWorkingFile() and dropWorkingFile(); -1 when refused
-  std::string hostPath;      ///< where the writer writes the file
-  uint32_t systemError = 0;  ///< why there is none, where the host said
-};
-
-/// Files that replace another file whole, so that it appears complete or not at all, and the
-/// working files such a file is made from first.
+/// Files that replace another file whole, so that it appears complete or not at all.
 class FileReplacement {
  public:
   virtual ~FileReplacement() = default;
@@ -35,15 +26,6 @@ class FileReplacement {
   virtual uint32_t commitReplacement(int handle) = 0;
   /// Releases `handle` and drops its file; the file it was to replace stays as it was.
   virtual void abandonReplacement(int handle) = 0;
-
-  /// A working file in the host directory `hostDirectory`, left nowhere once dropped, not even
-  /// when the process ends before that where the host can have it so.
-  virtual WorkingFile createWorkingFile(const std::string& hostDirectory) = 0;
-  /// Reads up to `size` bytes of the working file `handle`, from its start on: the count, 0 at
-  /// its end, or minus the system error code.
-  virtual long readWorkingFile(int handle, char* buffer, std::size_t size) = 0;
-  /// Releases the working file `handle` and removes it.
-  virtual void dropWorkingFile(int handle) = 0;
 };
 
 }  // namespace ari2xls

@@ -423,9 +423,6 @@ namespace {
 /// Makes each hidden name of this process new, whichever context makes it.
 std::atomic<unsigned> hiddenNameCount{0};
 
-/// The name of the working file in a private working directory.
-constexpr std::string_view kWorkName = "/workbook.xlsx";
-
 }  // namespace
 
 OpenResult PosixFileSystem::openReplacement(std::string_view fullName) {
@@ -563,62 +560,6 @@ void PosixFileSystem::dropReplacement(int handle) {
 
 uint32_t PosixFileSystem::writeReplacement(int handle, const char* data, std::size_t size) {
   return write(handle, data, size);
-}
-
-WorkingFile PosixFileSystem::createWorkingFile(const std::string& hostDirectory) {
-  WorkingFile result;
-  Work work;
-  if (::access("/proc/self/fd", X_OK) == 0) {
-    work.fd = ::open(hostDirectory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (work.fd >= 0) {
-      work.path = "/proc/self/fd/" + std::to_string(work.fd);
-    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-      result.systemError = static_cast<uint32_t>(errno);
-      return result;
-    }
-  }
-  if (work.fd < 0) {
-    std::string pattern = hostDirectory + "/ari2xls-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      result.systemError = static_cast<uint32_t>(errno);
-      return result;
-    }
-    work.directory = std::move(pattern);
-    work.path = work.directory + std::string(kWorkName);
-  }
-  result.handle = nextWorkingHandle_++;
-  result.hostPath = work.path;
-  workingFiles_[result.handle] = std::move(work);
-  return result;
-}
-
-long PosixFileSystem::readWorkingFile(int handle, char* buffer, std::size_t size) {
-  auto found = workingFiles_.find(handle);
-  if (found == workingFiles_.end()) return -static_cast<long>(EBADF);
-  Work& work = found->second;
-  // Opened afresh, so that it reads from the start whatever the writer did with its own.
-  if (work.readFd < 0) {
-    work.readFd = ::open(work.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (work.readFd < 0) return -static_cast<long>(errno);
-  }
-  ssize_t n;
-  do {
-    n = ::read(work.readFd, buffer, size);
-  } while (n < 0 && errno == EINTR);
-  return n < 0 ? -static_cast<long>(errno) : static_cast<long>(n);
-}
-
-void PosixFileSystem::dropWorkingFile(int handle) {
-  auto found = workingFiles_.find(handle);
-  if (found == workingFiles_.end()) return;
-  const Work& work = found->second;
-  if (work.readFd >= 0) ::close(work.readFd);
-  if (work.fd >= 0) ::close(work.fd);
-  if (!work.directory.empty()) {
-    ::unlink(work.path.c_str());
-    ::rmdir(work.directory.c_str());
-  }
-  workingFiles_.erase(found);
 }
 
 }  // namespace ari2xls

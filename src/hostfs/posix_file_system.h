@@ -88,29 +88,12 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   /// Closes the file and removes its hidden name, if it has one.
   void abandonReplacement(int handle) override;
 
-  /// A file without a name (O_TMPFILE) in `hostDirectory`, which the writer reaches through
-  /// /proc, so that nothing is left behind when the process is ended meanwhile; where the host
-  /// has no such files, a file in a private directory made there, both removed when dropped.
-  WorkingFile createWorkingFile(const std::string& hostDirectory) override;
-  /// Reads the working file through a descriptor of its own, opened at the first read.
-  long readWorkingFile(int handle, char* buffer, std::size_t size) override;
-  /// Closes the working file's descriptors and removes what it left on the host.
-  void dropWorkingFile(int handle) override;
-
  private:
   /// A file being written to replace the entry `name` of the directory `directoryFd`.
   struct Replacement {
     int directoryFd = -1;  ///< the directory, kept open so that a rename cannot land elsewhere
     std::string name;      ///< the entry it replaces, as the host names it
     std::string tempName;  ///< its hidden name in the directory, empty while it has none
-  };
-
-  /// A working file: the descriptor it was made with, the one it is read back through.
-  struct Work {
-    int fd = -1;            ///< the file without a name, or -1 for one in a private directory
-    int readFd = -1;        ///< opened at the first read, -1 until then
-    std::string directory;  ///< the private directory, empty for a file without a name
-    std::string path;       ///< the host path the writer was given
   };
 
   /// A DOS name as the host sees it: the directory it resolves beneath and the path below it.
@@ -161,8 +144,6 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   std::vector<OpenFile> openFiles_;
   std::vector<std::pair<dev_t, ino_t>> inputs_;  ///< the files the current data set has read
   std::map<int, Replacement> replacements_;      ///< by handle; only the program's thread uses it
-  std::map<int, Work> workingFiles_;             ///< by handle; only the program's thread uses it
-  int nextWorkingHandle_ = 0;                    ///< the handle of the next working file
 };
 
 }  // namespace ari2xls

@@ -78,20 +78,4 @@ void WindowFileSystem::abandonReplacement(int handle) {
   replacement_.abandonReplacement(handle);
 }
 
-WorkingFile WindowFileSystem::createWorkingFile(const std::string& hostDirectory) {
-  // A working file is the workbook's scratch space, no data file: Pause holds the workbook at
-  // its replacement, which comes next.
-  return replacement_.createWorkingFile(hostDirectory);
-}
-
-long WindowFileSystem::readWorkingFile(int handle, char* buffer, std::size_t size) {
-  // Scratch space too; the write of what is read is held.
-  return replacement_.readWorkingFile(handle, buffer, size);
-}
-
-void WindowFileSystem::dropWorkingFile(int handle) {
-  // Like a close: never held.
-  replacement_.dropWorkingFile(handle);
-}
-
 }  // namespace ari2xls

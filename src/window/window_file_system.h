@@ -46,9 +46,6 @@ class WindowFileSystem : public HostFileSystem, public FileFacts, public FileRep
   uint32_t writeReplacement(int handle, const char* data, std::size_t size) override;
   uint32_t commitReplacement(int handle) override;
   void abandonReplacement(int handle) override;
-  WorkingFile createWorkingFile(const std::string& hostDirectory) override;
-  long readWorkingFile(int handle, char* buffer, std::size_t size) override;
-  void dropWorkingFile(int handle) override;
 
  private:
   HostFileSystem& files_;

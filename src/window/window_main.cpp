@@ -123,7 +123,7 @@ int runInWindow(ari2xls::StartUp& start, char* programArgument) {
   console.setDataFolderHandler(
       [&dataFolder](std::string folder) { dataFolder.choose(std::move(folder)); });
   // The workbook is written once its table is; Pause holds it as it holds the table.
-  ari2xls::WorkbookSaver workbookSaver(files, ari2xls::temporaryDirectoryRoot());
+  ari2xls::WorkbookSaver workbookSaver(files);
   ari2xls::TableFileListener* listener = start.line.workbook ? &workbookSaver : nullptr;
 
   ari2xls::watchCloseSignals([&console](int signal) {

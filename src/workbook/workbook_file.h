@@ -1,23 +1,50 @@
 #ifndef ARI2XLS_WORKBOOK_WORKBOOK_FILE_H_
 #define ARI2XLS_WORKBOOK_WORKBOOK_FILE_H_
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "workbook/part_deflater.h"
+#include "workbook/part_text.h"
 #include "workbook/workbook_contents.h"
+#include "workbook/workbook_parts.h"
+#include "workbook/zip_archive.h"
 
 namespace ari2xls {
 
-/// Writes `contents` as an Office Open XML workbook to the host file `hostPath`: sheet `table`,
-/// then sheet `series` with its line chart, opened on the series. libxlsxwriter keeps each part
-/// of the file in a working file in $TMPDIR meanwhile, removed as soon as it is opened. Raises
-/// DataSetOutputFailure naming `dosName` when it cannot be written.
-void writeWorkbookFile(const WorkbookContents& contents, const std::string& hostPath,
-                       std::string_view dosName);
+/// Makes the bytes of a data set's workbook, an Office Open XML file: sheet `table`, then sheet
+/// `series` with its line chart, opened on the series. Each part is its template with the
+/// data set's numbers and name filled in; what the templates hold alike in every workbook is
+/// deflated at the first workbook and kept, so that a workbook deflates only what changes. The
+/// compressor and the buffers are kept for the next workbook.
+class WorkbookFile {
+ public:
+  WorkbookFile();
 
-/// Whether this build writes workbook files: false where it was configured without
-/// libxlsxwriter, and writeWorkbookFile then always fails.
-bool workbookFilesWritten();
+  /// The workbook of `contents`, valid until the next call; raises DataSetOutputFailure naming
+  /// `dosName` when it cannot be made.
+  std::string_view build(const WorkbookContents& contents, std::string_view dosName);
+
+  /// Whether this build makes workbooks: false where it was configured without zlib, and build()
+  /// then always fails.
+  static bool available() { return PartDeflater::available(); }
+
+  /// zlib's level for what changes from workbook to workbook: the fastest, since a slower level
+  /// saves a few hundred bytes a workbook for more time than the rest of the workbook takes.
+  static constexpr int kLevel = 1;
+
+ private:
+  ZipArchive archive_;
+  PartDeflater deflater_;
+  PartText part_;  ///< the text of the part being filled in
+  /// For each part, what its template holds alike in every workbook, deflated.
+  std::array<std::vector<DeflatedPiece>, kWorkbookParts.size()> pieces_;
+};
+
+/// Whether this build writes workbook files: false where it was configured without zlib.
+inline bool workbookFilesWritten() { return WorkbookFile::available(); }
 
 }  // namespace ari2xls
 

@@ -2,27 +2,25 @@
 #define ARI2XLS_WORKBOOK_WORKBOOK_SAVER_H_
 
 #include <chrono>
-#include <mutex>
 #include <string>
+#include <string_view>
 
 #include "driver/table_file_listener.h"
 #include "recordio/deadline_mutex.h"
+#include "workbook/workbook_file.h"
 
 namespace ari2xls {
 
 class FileReplacement;
-class WorkFile;
 
-/// Writes `<base>ari.xlsx` beside every table file. The workbook is built in a working file
-/// without a name under the working-file directory (a private directory there where the host
-/// has no such files), then copied through the file system's replacement, so that it appears
-/// whole or not at all under the host rules of every data file (letter-case lookup, the drive's
-/// directory).
+/// Writes `<base>ari.xlsx` beside every table file. The workbook is made in memory and written
+/// in one write to the file system's replacement file, so that it appears whole or not at all
+/// under the host rules of every data file (letter-case lookup, the drive's directory); no
+/// working file is made anywhere.
 class WorkbookSaver : public TableFileListener {
  public:
-  /// A saver that writes through `files`, with its working files under `tempRoot`.
-  WorkbookSaver(FileReplacement& files, std::string tempRoot)
-      : files_(files), tempRoot_(std::move(tempRoot)) {}
+  /// A saver that writes through `files`.
+  explicit WorkbookSaver(FileReplacement& files) : files_(files) {}
 
   /// Writes the workbook of `table`; raises DataSetOutputFailure when it cannot.
   void tableFileWritten(const WrittenTable& table) override;
@@ -44,18 +42,14 @@ class WorkbookSaver : public TableFileListener {
   static constexpr std::chrono::seconds kCloseLimit{2};
 
  private:
-  /// Copies the working file `work` into the workbook `dosName`, replacing it whole.
-  void replaceWith(WorkFile& work, const std::string& dosName);
+  /// Puts `bytes` in place of the workbook `dosName`, whole.
+  void replaceWith(std::string_view bytes, const std::string& dosName);
 
   FileReplacement& files_;
-  std::string tempRoot_;
-  bool allocatorTuned_ = false;  ///< the allocator keeps freed memory for the next workbook
-  DeadlineMutex writing_;        ///< held while a workbook is written
-  bool closed_ = false;          ///< the console has closed: no workbook begins; under writing_
+  WorkbookFile file_;      ///< makes the workbooks; under writing_
+  DeadlineMutex writing_;  ///< held while a workbook is written
+  bool closed_ = false;    ///< the console has closed: no workbook begins; under writing_
 };
-
-/// The directory for working files: $TMPDIR when it is set and not empty, else /tmp.
-std::string temporaryDirectoryRoot();
 
 }  // namespace ari2xls
 

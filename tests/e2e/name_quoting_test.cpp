@@ -66,14 +66,16 @@ TEST_F(NameQuotingTest, WorkbookFailureLineQuotesItsNames) {
   const DataSet set = workedExampleDataSet();
   writeDriveFile("a\x7f.ari", set.rawChannelFileText());
   writeDriveFile("a\x7f.se", set.companionFileText());
+  // A directory where the workbook would go.
+  makeDirectory(driveRoot() +
+                "/a\x7f"
+                "ari.xlsx");
 
-  RunResult result = run("", {.args = {"--workbook", driveRoot() + "/a\x7f.ari"},
-                              .extraEnvironment = {"TMPDIR=/nonexistent\nplace"}});
+  RunResult result = run("", {.args = {"--workbook", driveRoot() + "/a\x7f.ari"}});
 
   EXPECT_EQ(result.err, "ari2xls: '" + driveRoot() +
                             "/a'$'\\177''.ari': the workbook 'd:\\data\\map\\a'$'\\177''ari.xlsx' "
-                            "cannot be written: no working file in '/nonexistent'$'\\n''place': "
-                            "No such file or directory\n"
+                            "cannot be written: Is a directory\n"
                             "ari2xls: 0 data sets converted, 1 failed, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
 }

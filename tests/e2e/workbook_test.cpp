@@ -1,5 +1,6 @@
 // The workbook beside the table file (--workbook), read back by programs that did not write it:
-// openpyxl for the cells and the chart, LibreOffice Calc for the sheets as CSV.
+// openpyxl and gnumeric for the cells and the chart, pandas for the cells, LibreOffice Calc for
+// the sheets as CSV and the printed chart, unzip and Python's zipfile for the archive.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/address_sanitizer.h"
@@ -88,6 +90,54 @@ std::vector<std::string> seriesRowsOf(const std::string& tableFile, const std::s
 const std::vector<std::string> kWorkedExampleLabels = {"H1,1", "H5,22", "H2,2", "H3,3",
                                                        "Zero point,0"};
 
+/// A data set of the workbook tests: its base name, its files, and the labelled numbers beside
+/// its series.
+struct WorkbookCase {
+  std::string base;
+  DataSet set;
+  std::vector<std::string> labels;
+};
+
+/// Every data set whose workbook the reading programs must read exactly.
+const std::vector<WorkbookCase>& workbookCases() {
+  static const std::vector<WorkbookCase> cases = {
+      {"abc", workedExampleDataSet(), kWorkedExampleLabels},
+      // Null values, the 16-bit extremes among the cells, a negative zero point.
+      {"def", nullValuesDataSet(), {"H1,55", "H5,66", "H2,6", "H3,7", "Zero point,-20"}},
+      // The zero point at its limit, the extremes among the header words.
+      {"ghi", highValuesDataSet(), {"H1,-7", "H5,0", "H2,32767", "H3,-32768", "Zero point,100"}},
+      // A name that XML must escape, in the sheet and in the chart's title.
+      {"a&b", workedExampleDataSet(), kWorkedExampleLabels},
+  };
+  return cases;
+}
+
+/// The lines read_workbook.py prints for the case's workbook: the sheet it opens on where
+/// `active`, both sheets' rows, and the chart where `chart`.
+std::vector<std::string> expectedDump(const WorkbookCase& c, bool active, bool chart) {
+  std::vector<std::string> lines;
+  if (active) lines.push_back("active series");
+  lines.push_back("sheet table");
+  const std::string tableFile = c.set.expectedTableFile();
+  for (const std::string& row : tableRowsOf(tableFile)) lines.push_back(row);
+  lines.push_back("sheet series");
+  for (const std::string& row : seriesRowsOf(tableFile, c.base, c.labels)) lines.push_back(row);
+  if (chart) {
+    for (const char* line : {
+             "chart lineChart 3 series",
+             "series series!$B$1 series!$A$2:$A$61 series!$B$2:$B$61",
+             "series series!$C$1 series!$A$2:$A$61 series!$C$2:$C$61",
+             "series series!$D$1 series!$A$2:$A$61 series!$D$2:$D$61",
+             "title =series!$G$1",
+             "x axis Channel",
+             "y axis Value",
+         }) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
 /// Runs `command` and returns its stdout, or nothing when it fails.
 std::optional<std::string> outputOf(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
@@ -108,11 +158,12 @@ std::optional<std::string> fileBytes(const std::string& path) {
 /// A file name quoted for the shell.
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-/// Why openpyxl cannot be used here, or nothing.
-std::optional<std::string> openpyxlUnavailable() {
+/// Why Python's module `module` cannot be used here (it comes with `package`), or nothing.
+std::optional<std::string> pythonModuleUnavailable(const std::string& module,
+                                                   const std::string& package) {
   if (access(kPython, X_OK) != 0) return std::string(kPython) + " is missing";
-  if (!outputOf(std::string(kPython) + " -c 'import openpyxl' 2>/dev/null")) {
-    return "python3-openpyxl is not installed";
+  if (!outputOf(std::string(kPython) + " -c 'import " + module + "' 2>/dev/null")) {
+    return package + " is not installed";
   }
   return std::nullopt;
 }
@@ -133,17 +184,28 @@ class WorkbookTest : public E2eTest {
     E2eTest::SetUp();
   }
 
-  /// Converts the worked example as abc with --workbook and checks that the dialogue, the table
-  /// and the directory are those of a run without the option, plus the workbook.
-  void convertWorkedExample() {
-    writeDataSet("abc", set_);
-    RunResult result = run("abc\n0\n", {.args = {"--workbook"}});
-    EXPECT_EQ(result.out, bannerLines() + cycleLines("abc", {1, 22, 2, 3}));
-    EXPECT_EQ(result.err, endOfRunQuestion(0));
-    EXPECT_EQ(describeEnd(result), "exit 0");
-    EXPECT_EQ(readMapFile("abcari.xls"), set_.expectedTableFile());
-    EXPECT_EQ(mapDirNames(),
-              (std::vector<std::string>{"abc.ari", "abc.se", "abcari.xls", "abcari.xlsx"}));
+  /// Converts every workbook case in one batch with --workbook.
+  void convertEveryCase() {
+    std::vector<std::string> args{"--workbook"};
+    for (const WorkbookCase& c : workbookCases()) {
+      writeDataSet(c.base, c.set);
+      args.push_back(mapPath(c.base + ".ari"));
+    }
+    RunResult result = run("", {.args = args});
+    ASSERT_EQ(result.err, "ari2xls: " + std::to_string(workbookCases().size()) +
+                              " data sets converted, 0 failed, 0 skipped\n");
+    ASSERT_EQ(describeEnd(result), "exit 0");
+    for (const WorkbookCase& c : workbookCases()) {
+      ASSERT_EQ(readMapFile(c.base + "ari.xls"), c.set.expectedTableFile()) << c.base;
+    }
+  }
+
+  /// What read_workbook.py prints of the case's workbook as `reader` reads it, line by line.
+  std::vector<std::string> readerDump(const std::string& reader, const WorkbookCase& c) const {
+    std::optional<std::string> dump = outputOf(std::string(kPython) + " " + kReadWorkbook + " " +
+                                               reader + " " + quoted(mapPath(c.base + "ari.xlsx")));
+    EXPECT_TRUE(dump.has_value()) << reader << " could not read the workbook of " << c.base;
+    return linesOf(dump.value_or(""));
   }
 
   /// The box the dialogue shows for a workbook that cannot be written.
@@ -155,53 +217,53 @@ class WorkbookTest : public E2eTest {
   const DataSet set_ = workedExampleDataSet();
 };
 
-TEST_F(WorkbookTest, OpenpyxlReadsBothSheetsAndAChartOfTheThreeSeries) {
-  if (auto reason = openpyxlUnavailable()) GTEST_SKIP() << *reason;
-  convertWorkedExample();
-
-  std::optional<std::string> dump =
-      outputOf(std::string(kPython) + " " + kReadWorkbook + " " + quoted(mapPath("abcari.xlsx")));
-  ASSERT_TRUE(dump.has_value()) << "openpyxl could not read the workbook";
-
-  std::vector<std::string> expected{"active series", "sheet table"};
-  for (const std::string& row : tableRowsOf(set_.expectedTableFile())) expected.push_back(row);
-  expected.push_back("sheet series");
-  for (const std::string& row :
-       seriesRowsOf(set_.expectedTableFile(), "abc", kWorkedExampleLabels)) {
-    expected.push_back(row);
+TEST_F(WorkbookTest, OpenpyxlReadsEveryWorkbookWithItsChart) {
+  if (auto reason = pythonModuleUnavailable("openpyxl", "python3-openpyxl"))
+    GTEST_SKIP() << *reason;
+  convertEveryCase();
+  for (const WorkbookCase& c : workbookCases()) {
+    EXPECT_EQ(readerDump("openpyxl", c), expectedDump(c, true, true)) << c.base;
   }
-  for (const char* line : {
-           "chart lineChart 3 series",
-           "series series!$B$1 series!$A$2:$A$61 series!$B$2:$B$61",
-           "series series!$C$1 series!$A$2:$A$61 series!$C$2:$C$61",
-           "series series!$D$1 series!$A$2:$A$61 series!$D$2:$D$61",
-           "title =series!$G$1",
-           "x axis Channel",
-           "y axis Value",
-       }) {
-    expected.push_back(line);
-  }
-  EXPECT_EQ(linesOf(*dump), expected);
 }
 
-TEST_F(WorkbookTest, LibreOfficeCalcShowsTheNumbersOfTheTextTable) {
+TEST_F(WorkbookTest, PandasReadsEverySheetOfEveryWorkbook) {
+  if (auto reason = pythonModuleUnavailable("pandas", "python3-pandas")) GTEST_SKIP() << *reason;
+  if (auto reason = pythonModuleUnavailable("openpyxl", "python3-openpyxl"))
+    GTEST_SKIP() << *reason;
+  convertEveryCase();
+  for (const WorkbookCase& c : workbookCases()) {
+    EXPECT_EQ(readerDump("pandas", c), expectedDump(c, false, false)) << c.base;
+  }
+}
+
+TEST_F(WorkbookTest, GnumericReadsEveryWorkbookWithItsChart) {
+  if (access("/usr/bin/ssconvert", X_OK) != 0)
+    GTEST_SKIP() << "ssconvert (gnumeric) is not installed";
+  convertEveryCase();
+  for (const WorkbookCase& c : workbookCases()) {
+    EXPECT_EQ(readerDump("gnumeric", c), expectedDump(c, false, true)) << c.base;
+  }
+}
+
+TEST_F(WorkbookTest, LibreOfficeCalcShowsEveryWorkbookAsCsvAndPrintsItsChart) {
   std::optional<std::string> soffice = sofficePath();
   if (!soffice) GTEST_SKIP() << "LibreOffice Calc (libreoffice-calc-nogui) is not installed";
-  convertWorkedExample();
+  convertEveryCase();
 
-  // Every sheet to its own CSV file (the last token, -1), in one start of the office suite, with
-  // a profile of its own so that parallel tests do not meet.
-  const std::string out = driveRoot() + "/../csv";
-  const std::string command =
-      *soffice + " -env:UserInstallation=file://" + driveRoot() + "/../profile" +
-      " --headless --convert-to" +
-      " 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'" +
-      " --outdir " + quoted(out) + " " + quoted(mapPath("abcari.xlsx")) + " >/dev/null 2>&1";
-  ASSERT_TRUE(outputOf(command).has_value()) << command;
+  // All workbooks in one start of the office suite per format, with a profile of its own so that
+  // parallel tests do not meet: every sheet to its own CSV file (the last token, -1), and the
+  // whole workbook to PDF.
+  const std::string out = driveRoot() + "/../office";
+  std::string files;
+  for (const WorkbookCase& c : workbookCases()) files += " " + quoted(mapPath(c.base + "ari.xlsx"));
+  for (const char* format :
+       {"'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'", "pdf"}) {
+    const std::string command = *soffice + " -env:UserInstallation=file://" + driveRoot() +
+                                "/../profile --headless --convert-to " + format + " --outdir " +
+                                quoted(out) + files + " >/dev/null 2>&1";
+    ASSERT_TRUE(outputOf(command).has_value()) << command;
+  }
 
-  std::optional<std::string> table = fileBytes(out + "/abcari-table.csv");
-  std::optional<std::string> series = fileBytes(out + "/abcari-series.csv");
-  ASSERT_TRUE(table && series) << "no CSV file of a sheet";
   // LibreOffice writes the sheet's whole width: empty cells at the end of a row are dropped.
   auto trimmed = [](const std::string& csv) {
     std::vector<std::string> rows = linesOf(csv);
@@ -210,8 +272,69 @@ TEST_F(WorkbookTest, LibreOfficeCalcShowsTheNumbersOfTheTextTable) {
     }
     return rows;
   };
-  EXPECT_EQ(trimmed(*table), tableRowsOf(set_.expectedTableFile()));
-  EXPECT_EQ(trimmed(*series), seriesRowsOf(set_.expectedTableFile(), "abc", kWorkedExampleLabels));
+  const bool havePdfText = access("/usr/bin/pdftotext", X_OK) == 0;
+  for (const WorkbookCase& c : workbookCases()) {
+    const std::string stem = out + "/" + c.base + "ari";
+    std::optional<std::string> table = fileBytes(stem + "-table.csv");
+    std::optional<std::string> series = fileBytes(stem + "-series.csv");
+    ASSERT_TRUE(table && series) << c.base << ": no CSV file of a sheet";
+    const std::string tableFile = c.set.expectedTableFile();
+    EXPECT_EQ(trimmed(*table), tableRowsOf(tableFile)) << c.base;
+    EXPECT_EQ(trimmed(*series), seriesRowsOf(tableFile, c.base, c.labels)) << c.base;
+
+    ASSERT_TRUE(fileBytes(stem + ".pdf").has_value()) << c.base << ": no PDF";
+    if (!havePdfText) continue;
+    // Printed, each sheet fits one page; the series' page is landscape and shows the chart with
+    // its title (the name a second time, beside the cell), axis titles and legend.
+    std::optional<std::string> info = outputOf("pdfinfo -f 2 -l 2 " + quoted(stem + ".pdf"));
+    ASSERT_TRUE(info.has_value()) << c.base;
+    EXPECT_NE(info->find("Pages:           2\n"), std::string::npos) << *info;
+    double width = 0, height = 0;
+    const std::size_t size = info->find("Page    2 size:");
+    ASSERT_NE(size, std::string::npos) << *info;
+    ASSERT_EQ(std::sscanf(info->c_str() + size, "Page    2 size: %lf x %lf", &width, &height), 2);
+    EXPECT_GT(width, height) << c.base << ": the series' page is not landscape";
+    std::optional<std::string> page =
+        outputOf("pdftotext -f 2 -l 2 -layout " + quoted(stem + ".pdf") + " -");
+    ASSERT_TRUE(page.has_value()) << c.base;
+    std::size_t names = 0;
+    for (std::size_t at = 0; (at = page->find(c.base, at)) != std::string::npos;
+         at += c.base.size()) {
+      ++names;
+    }
+    EXPECT_GE(names, 2u) << c.base << ":\n" << *page;
+    for (const char* words : {"Channel", "Value", "Series 1   Series 2   Difference"}) {
+      EXPECT_NE(page->find(words), std::string::npos) << c.base << ": " << words << "\n" << *page;
+    }
+  }
+}
+
+TEST_F(WorkbookTest, EveryWorkbookIsAWholeZipArchiveAndTheSameDataGiveTheSameBytes) {
+  convertEveryCase();
+  std::vector<std::string> first;
+  for (const WorkbookCase& c : workbookCases()) {
+    const std::string path = mapPath(c.base + "ari.xlsx");
+    first.push_back(readMapFile(c.base + "ari.xlsx").value_or(""));
+    if (access("/usr/bin/unzip", X_OK) == 0) {
+      std::optional<std::string> test = outputOf("unzip -t " + quoted(path));
+      ASSERT_TRUE(test.has_value()) << c.base << ": unzip -t failed";
+      EXPECT_NE(test->find("No errors detected in compressed data"), std::string::npos) << *test;
+    }
+    std::optional<std::string> zip =
+        outputOf(std::string(kPython) +
+                 " -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                 "print(z.testzip())' " +
+                 quoted(path));
+    ASSERT_TRUE(zip.has_value()) << c.base << ": zipfile could not read it";
+    EXPECT_EQ(*zip, "None\n") << c.base << ": a part whose CRC-32 is wrong";
+  }
+  // Converted again a moment later, every workbook holds the same bytes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  convertEveryCase();
+  for (std::size_t i = 0; i < workbookCases().size(); ++i) {
+    const WorkbookCase& c = workbookCases()[i];
+    EXPECT_TRUE(readMapFile(c.base + "ari.xlsx") == first[i]) << c.base << " differs";
+  }
 }
 
 TEST_F(WorkbookTest, AWorkbookThatCannotBeWrittenFailsTheRunButNotTheDialogue) {
@@ -220,23 +343,19 @@ TEST_F(WorkbookTest, AWorkbookThatCannotBeWrittenFailsTheRunButNotTheDialogue) {
   writeDataSet("ghi", second);
   const struct {
     const char* what;
-    std::vector<std::string> environment;
+    std::vector<std::string> limits;
     bool directoryInTheWay;
     std::string reason;
   } kCases[] = {
       {"a directory of that name", {}, true, "Is a directory"},
-      {"no working directory",
-       {"TMPDIR=/nonexistent"},
-       false,
-       "no working file in /nonexistent: No such file or directory"},
+      {"a file-size limit below the workbooks", {"--fsize=8192"}, false, "File too large"},
   };
   for (const auto& c : kCases) {
     if (c.directoryInTheWay) {
       ASSERT_EQ(mkdir(mapPath("abcari.xlsx").c_str(), 0755), 0);
     }
 
-    RunResult result =
-        run("abc\n1\nghi\n0\n", {.args = {"--workbook"}, .extraEnvironment = c.environment});
+    RunResult result = run("abc\n1\nghi\n0\n", {.args = {"--workbook"}, .limits = c.limits});
 
     // Told on stderr; the dialogue goes on with the next data set and the run ends as failed.
     EXPECT_EQ(result.out, bannerLines() + cycleLines("abc", {1, 22, 2, 3}) +
@@ -288,58 +407,85 @@ class SmallTmpfs {
   std::optional<std::string> unavailable_;
 };
 
-TEST_F(WorkbookTest, AWorkbookThatRunsOutOfRoomIsOneLineWithTheSystemsReason) {
-  writeDataSet("abc", set_);
-  // The working files of a workbook take some 16 KiB at a time, the table file 2,055 bytes.
+TEST_F(WorkbookTest, AWorkbookNeedsNoWorkingFileAndRunsOutOfRoomOnlyWhereItIsWritten) {
+  // The workbook of the worked example takes some 10 KiB, its table file 2,055 bytes.
   const std::string fullTmp = driveRoot() + "/../full-tmp";
-  const std::string limitedTmp = driveRoot() + "/../tmp";
-  ASSERT_EQ(mkdir(limitedTmp.c_str(), 0700), 0);
-  SmallTmpfs full(fullTmp, "8k");
+  const std::string emptyTmp = driveRoot() + "/../tmp";
+  ASSERT_EQ(mkdir(emptyTmp.c_str(), 0700), 0);
+  SmallTmpfs full(fullTmp, "4k");
+  if (!full.unavailable()) {
+    std::ofstream(fullTmp + "/filler") << std::string(4096, 'x');
+  }
   const struct {
     const char* what;
     std::optional<std::string> unavailable;
     std::string tmp;
     std::vector<std::string> limits;
-    std::string reason;
+    bool fullDataFolder;
+    std::string reason;  ///< empty: the workbook is written
   } kCases[] = {
-      {"a full $TMPDIR", full.unavailable(), fullTmp, {}, "No space left on device"},
-      {"a file-size limit below a working file",
+      {"a full $TMPDIR", full.unavailable(), fullTmp, {}, false, ""},
+      {"no $TMPDIR", std::nullopt, "/nonexistent", {}, false, ""},
+      {"a file-size limit below the workbook",
        std::nullopt,
-       limitedTmp,
+       emptyTmp,
        {"--fsize=8192"},
+       false,
        "File too large"},
+      {"a full data folder", std::nullopt, emptyTmp, {}, true, "No space left on device"},
   };
   std::string skipped;
   for (const auto& c : kCases) {
-    if (c.unavailable) {
-      skipped += std::string(c.what) + ": " + *c.unavailable + "; ";
+    // The data folder on a tmpfs with room for the data set and its table only.
+    std::unique_ptr<SmallTmpfs> folder;
+    std::optional<std::string> unavailable = c.unavailable;
+    if (c.fullDataFolder) {
+      folder = std::make_unique<SmallTmpfs>(mapDir(), "16k");
+      unavailable = folder->unavailable();
+    }
+    if (unavailable) {
+      skipped += std::string(c.what) + ": " + *unavailable + "; ";
       continue;
     }
-    const std::string& tmp = c.tmp;
+    writeDataSet("abc", set_);
+    const bool written = c.reason.empty();
     const RunOptions dialogue = {
-        .args = {"--workbook"}, .limits = c.limits, .extraEnvironment = {"TMPDIR=" + tmp}};
+        .args = {"--workbook"}, .limits = c.limits, .extraEnvironment = {"TMPDIR=" + c.tmp}};
     RunResult result = run("abc\n0\n", dialogue);
-    // One box, the system's reason in it, and nothing of the library's own.
+    // One box with the system's reason, or none.
     EXPECT_EQ(result.out, bannerLines() + cycleLines("abc", {1, 22, 2, 3})) << c.what;
-    EXPECT_EQ(result.err, failureBox("abc", c.reason) + endOfRunQuestion(1)) << c.what;
-    EXPECT_EQ(describeEnd(result), "exit 1") << c.what;
+    EXPECT_EQ(result.err,
+              (written ? "" : failureBox("abc", c.reason)) + endOfRunQuestion(written ? 0 : 1))
+        << c.what;
+    EXPECT_EQ(describeEnd(result), written ? "exit 0" : "exit 1") << c.what;
+    if (written) unlink(mapPath("abcari.xlsx").c_str());
 
     RunOptions batch = dialogue;
     batch.args.push_back(mapPath("abc.ari"));
     result = run("", batch);
     EXPECT_EQ(result.out, "") << c.what;
-    EXPECT_EQ(result.err, "ari2xls: " + mapPath("abc.ari") +
-                              ": the workbook d:\\data\\map\\abcari.xlsx cannot be written: " +
-                              c.reason + "\nari2xls: 0 data sets converted, 1 failed, 0 skipped\n")
+    EXPECT_EQ(result.err,
+              written ? "ari2xls: 1 data set converted, 0 failed, 0 skipped\n"
+                      : "ari2xls: " + mapPath("abc.ari") +
+                            ": the workbook d:\\data\\map\\abcari.xlsx cannot be written: " +
+                            c.reason + "\nari2xls: 0 data sets converted, 1 failed, 0 skipped\n")
         << c.what;
-    EXPECT_EQ(describeEnd(result), "exit 1") << c.what;
+    EXPECT_EQ(describeEnd(result), written ? "exit 0" : "exit 1") << c.what;
 
     EXPECT_EQ(readMapFile("abcari.xls"), set_.expectedTableFile()) << c.what;
-    EXPECT_EQ(mapDirNames(), (std::vector<std::string>{"abc.ari", "abc.se", "abcari.xls"}))
-        << c.what << ": no workbook, whole or cut";
-    for (const auto& entry : std::filesystem::directory_iterator(tmp)) {
-      ADD_FAILURE() << c.what << ": working file " << entry.path().filename() << " left";
+    std::vector<std::string> names{"abc.ari", "abc.se", "abcari.xls"};
+    if (written) names.push_back("abcari.xlsx");
+    EXPECT_EQ(mapDirNames(), names) << c.what << ": a workbook whole or none, nothing hidden";
+    if (written) {
+      EXPECT_EQ(readMapFile("abcari.xlsx").value_or("").substr(0, 4), "PK\x03\x04") << c.what;
     }
+    if (c.tmp != "/nonexistent") {
+      for (const auto& entry : std::filesystem::directory_iterator(c.tmp)) {
+        if (entry.path().filename() == "filler") continue;
+        ADD_FAILURE() << c.what << ": working file " << entry.path().filename() << " left";
+      }
+    }
+    for (const std::string& name : mapDirNames()) unlink(mapPath(name).c_str());
   }
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
