@@ -14,8 +14,9 @@ add_link_options(-fstack-protector-strong)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run)
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
-# Neither Qt nor libxlsxwriter is there for Windows: no window, and --workbook waits for the
-# project's own writer.
+# Qt is not there for Windows: no window. The workbook writer builds there (zlib for Windows is
+# in the cross environment), but the Windows file system has no replacement file yet, which the
+# workbook is written to: --workbook waits for it.
 set(ARI2XLS_WINDOW OFF)
 set(ARI2XLS_WORKBOOK OFF)
 
@@ -45,7 +46,7 @@ endif()
 # Portable files that still use a POSIX or glibc call, and the tests that do or that need a
 # function whose Windows file is not written yet: each is left out here, with what it waits for.
 set(ARI2XLS_NOT_YET_PORTED
-  # mallopt(M_TRIM_THRESHOLD) of glibc's <malloc.h>.
+  # The replacement file (hostfs/file_replacement.h) of the Windows file system.
   src/workbook/workbook_saver.cpp
   # Temporary folders by mkdtemp.
   tests/batch/batch_conversion_test.cpp tests/batch/table_claims_test.cpp
