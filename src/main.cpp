@@ -32,9 +32,7 @@ constexpr std::chrono::milliseconds kBatchSharingWait{2000};
 struct BatchWorkerParts {
   BatchWorkerParts(ari2xls::PosixDrives& drives, ari2xls::HostConsole& console,
                    const std::string& hostCodeset)
-      : files(drives),
-        context(files, files, console, hostCodeset),
-        workbookSaver(files, ari2xls::temporaryDirectoryRoot()) {}
+      : files(drives), context(files, files, console, hostCodeset), workbookSaver(files) {}
   ari2xls::PosixFileSystem files;
   ari2xls::ConversionContext context;
   ari2xls::WorkbookSaver workbookSaver;
