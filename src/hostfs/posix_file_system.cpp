@@ -131,11 +131,42 @@ void PosixFileSystem::startDataSet(const DataSetPlace& place) {
   // removed since the last data set, with another put in its place, is never used again.
   place_ = place;
   roots_.startDataSet(place.dataDirectory);
+  // The kept names hold descriptors of the roots just closed and the last place's exact entry.
+  keptNames_.clear();
+  lastLook_ = Look{};
   std::lock_guard<std::mutex> lock(mutex_);
   inputs_.clear();
 }
 
-OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, HostName& name) {
+OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, const HostName*& name,
+                                       bool* kept) {
+  fullName = fullName.substr(0, fullName.find('\0'));
+  if (kept != nullptr) *kept = false;
+  for (const KeptName& entry : keptNames_) {
+    if (entry.fullName == fullName) {
+      name = &entry.name;
+      if (kept != nullptr) *kept = true;
+      return {};
+    }
+  }
+  HostName converted;
+  OpenResult result = convertName(fullName, converted);
+  if (result.refusal != OpenRefusal::kNone) {
+    // A root that cannot be opened now is tried again at the next use: such a name is not kept.
+    unkept_ = std::move(converted);
+    name = &unkept_;
+    return result;
+  }
+  // A data set uses a few names; a caller that uses more finds the first ones converted again.
+  constexpr std::size_t kKeptNames = 8;
+  if (keptNames_.capacity() < kKeptNames) keptNames_.reserve(kKeptNames);
+  if (keptNames_.size() == kKeptNames) keptNames_.clear();
+  keptNames_.push_back(KeptName{std::string(fullName), std::move(converted)});
+  name = &keptNames_.back().name;
+  return result;
+}
+
+OpenResult PosixFileSystem::convertName(std::string_view fullName, HostName& name) {
   DosPath path;
   if (OpenRefusal refusal = parseDosPath(fullName, path); refusal != OpenRefusal::kNone) {
     return refused(refusal);
@@ -163,15 +194,17 @@ OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, HostName& name
   return rooted;
 }
 
-int PosixFileSystem::statFindingCase(HostName& name, struct stat& status) {
+int PosixFileSystem::statFindingCase(const HostName& name, struct stat& status,
+                                     std::string& found) {
   // The exact name is tried first: in the common case it is there and no directory is read.
+  found.clear();
   if (fstatat(name.root, name.path.c_str(), &status, 0) == 0) return 0;
   if (errno != ENOENT || name.exact) return errno;
-  std::string found = pathIgnoringCase(name.root, name.components, shared_.folders());
-  if (name.endsWithSeparator && !name.components.empty()) found += '/';
-  if (found == name.path) return ENOENT;
-  name.path = std::move(found);
-  return fstatat(name.root, name.path.c_str(), &status, 0) == 0 ? 0 : errno;
+  std::string other = pathIgnoringCase(name.root, name.components, shared_.folders());
+  if (name.endsWithSeparator && !name.components.empty()) other += '/';
+  if (other == name.path) return ENOENT;
+  found = std::move(other);
+  return fstatat(name.root, found.c_str(), &status, 0) == 0 ? 0 : errno;
 }
 
 bool PosixFileSystem::isInput(const struct stat& status) const {
@@ -188,17 +221,32 @@ PosixFileSystem::OpenFile* PosixFileSystem::openFile(int handle) {
 }
 
 OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenAccess access) {
-  HostName name;
-  if (OpenResult result = hostNameOf(fullName, name); result.refusal != OpenRefusal::kNone) {
+  // The look of an open for reading and writing stands only for the retry that follows it.
+  Look last = std::exchange(lastLook_, Look{});
+  const HostName* name = nullptr;
+  bool kept = false;
+  if (OpenResult result = hostNameOf(fullName, name, &kept); result.refusal != OpenRefusal::kNone) {
     return result;
   }
   bool readWrite = access == OpenAccess::kReadWrite;
 
   // What the name leads to is looked at before it is opened, so that nothing but a regular file
   // is ever opened for writing and no device is opened at all. Where the file is missing or
-  // cannot be looked at, the open says why; the descriptor is looked at again below.
+  // cannot be looked at, the open says why; the descriptor is looked at again below. The
+  // read-only retry of an open for writing that was refused goes by that open's look, made a
+  // moment before: the name kept since then is the same one.
   struct stat status;
-  bool known = statFindingCase(name, status) == 0;
+  std::string found;
+  bool known;
+  if (!readWrite && kept && last.name == name) {
+    known = last.known;
+    status = last.status;
+    found = std::move(last.found);
+  } else {
+    known = statFindingCase(*name, status, found) == 0;
+  }
+  const std::string& path = found.empty() ? name->path : found;
+  if (readWrite && name != &unkept_) lastLook_ = Look{name, known, status, found};
   if (known) {
     if (isNeverOpened(status.st_mode)) return refused(OpenRefusal::kAccessDenied);
     if (readWrite && (!S_ISREG(status.st_mode) || isInput(status))) {
@@ -208,22 +256,32 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
 
   // A file that is not known to be regular is opened without waiting: a FIFO's open would wait
   // for a writer. (A regular file is opened as usual, so that an open waits for a lease that
-  // another program holds to be given up.)
+  // another program holds to be given up.) A missing one that the open creates is made
+  // exclusively instead, which cannot wait and needs no flag cleared afterwards; where something
+  // has taken the name meanwhile (or it is a link that leads nowhere), it is opened without
+  // waiting after all.
   int flags = O_CLOEXEC | O_NOCTTY;
-  if (!known || !S_ISREG(status.st_mode)) flags |= O_NONBLOCK;
   int fd;
   if (readWrite) {
     flags |= O_RDWR;
-    if (mode == OpenMode::kCreateIfMissing) flags |= O_CREAT;
-    fd = openBeneath(name.root, name.path, flags, 0666, resolution_);
+    fd = -EEXIST;
+    if (!known && mode == OpenMode::kCreateIfMissing) {
+      fd = openBeneath(name->root, path, flags | O_CREAT | O_EXCL, 0666, resolution_);
+    }
+    if (fd == -EEXIST) {
+      if (!known || !S_ISREG(status.st_mode)) flags |= O_NONBLOCK;
+      if (mode == OpenMode::kCreateIfMissing) flags |= O_CREAT;
+      fd = openBeneath(name->root, path, flags, 0666, resolution_);
+    }
     // A link that leads out of the drive's directory: it may be read, never written.
     if (fd == -EXDEV) return refused(OpenRefusal::kAccessDenied);
     if (fd < 0) return refusalOfErrno(-fd);
   } else {
     // Creating a file is writing it: a read-only open only opens what is there.
     flags |= O_RDONLY;
+    if (!known || !S_ISREG(status.st_mode)) flags |= O_NONBLOCK;
     do {
-      fd = openat(name.root, name.path.c_str(), flags);
+      fd = openat(name->root, path.c_str(), flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return refusalOfErrno(errno);
   }
@@ -340,7 +398,7 @@ void PosixFileSystem::advance(int handle, ssize_t count) {
 }
 
 std::string PosixFileSystem::hostPath(std::string_view fullName) {
-  HostName name;
+  const HostName* name = nullptr;
   OpenResult result = hostNameOf(fullName, name);
   if (result.refusal == OpenRefusal::kInvalidName || result.refusal == OpenRefusal::kInvalidDrive) {
     return {};
@@ -348,39 +406,46 @@ std::string PosixFileSystem::hostPath(std::string_view fullName) {
   // Below a root that can be opened, the name is looked up as an open would find it, in the
   // folder the open used, under the path that folder has now.
   struct stat status;
-  std::string directory = name.hostDirectory;
-  if (name.root >= 0) {
-    statFindingCase(name, status);
-    directory = currentPathOf(name.root, name.hostDirectory);
+  std::string directory = name->hostDirectory;
+  std::string found;
+  if (name->root >= 0) {
+    statFindingCase(*name, status, found);
+    directory = currentPathOf(name->root, name->hostDirectory);
     if (directory.empty()) return {};
   }
-  if (name.path == ".") return directory;
-  if (!directory.empty() && directory.back() == '/') return directory + name.path;
-  return directory + '/' + name.path;
+  const std::string& path = found.empty() ? name->path : found;
+  if (path == ".") return directory;
+  if (!directory.empty() && directory.back() == '/') return directory + path;
+  return directory + '/' + path;
 }
 
 std::optional<int64_t> PosixFileSystem::modificationTime(std::string_view fullName) {
-  HostName name;
+  const HostName* name = nullptr;
   struct stat status;
+  std::string found;
   if (hostNameOf(fullName, name).refusal != OpenRefusal::kNone ||
-      statFindingCase(name, status) != 0) {
+      statFindingCase(*name, status, found) != 0) {
     return std::nullopt;
   }
   return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
 
 uint32_t PosixFileSystem::setModificationTime(std::string_view fullName, int64_t nanoseconds) {
-  HostName name;
+  const HostName* name = nullptr;
   if (OpenResult result = hostNameOf(fullName, name); result.refusal != OpenRefusal::kNone) {
     return result.systemError != 0 ? result.systemError : ENOENT;
   }
   struct stat status;
-  if (int error = statFindingCase(name, status); error != 0) return static_cast<uint32_t>(error);
+  std::string found;
+  if (int error = statFindingCase(*name, status, found); error != 0) {
+    return static_cast<uint32_t>(error);
+  }
+  const std::string& path = found.empty() ? name->path : found;
   // Changing a file's time changes the file: it is reached beneath the drive's directory, as a
   // write is, and only a regular file is changed. Without waiting, should a FIFO have taken the
   // file's place.
-  int fd = openBeneath(name.root, name.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0,
-                       resolution_);
+  int fd =
+      openBeneath(name->root, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, resolution_);
   if (fd < 0) return static_cast<uint32_t>(-fd);
   uint32_t error = 0;
   if (fstat(fd, &status) != 0) {
@@ -406,13 +471,14 @@ uint32_t PosixFileSystem::setModificationTime(std::string_view fullName, int64_t
 }
 
 bool PosixFileSystem::isMissing(std::string_view fullName) {
-  HostName name;
+  const HostName* name = nullptr;
   OpenResult result = hostNameOf(fullName, name);
   // A data directory that is not there holds no file.
   if (result.refusal == OpenRefusal::kNotFound) return true;
   if (result.refusal != OpenRefusal::kNone) return false;
   struct stat status;
-  return statFindingCase(name, status) == ENOENT;
+  std::string found;
+  return statFindingCase(*name, status, found) == ENOENT;
 }
 
 }  // namespace ari2xls
@@ -426,25 +492,27 @@ std::atomic<unsigned> hiddenNameCount{0};
 }  // namespace
 
 OpenResult PosixFileSystem::openReplacement(std::string_view fullName) {
-  HostName name;
+  const HostName* name = nullptr;
   if (OpenResult result = hostNameOf(fullName, name); result.refusal != OpenRefusal::kNone) {
     return result;
   }
-  if (name.endsWithSeparator || name.components.empty()) {
+  if (name->endsWithSeparator || name->components.empty()) {
     return refused(OpenRefusal::kInvalidName);
   }
   // The entry replaced is the one an open would find, in whatever letter case it stands.
   struct stat status;
-  statFindingCase(name, status);
+  std::string found;
+  statFindingCase(*name, status, found);
+  const std::string& path = found.empty() ? name->path : found;
   Replacement replacement;
-  std::size_t slash = name.path.rfind('/');
-  replacement.name = slash == std::string::npos ? name.path : name.path.substr(slash + 1);
+  std::size_t slash = path.rfind('/');
+  replacement.name = slash == std::string::npos ? path : path.substr(slash + 1);
   // The directory is resolved beneath the drive's, as every write is; the file is then made,
   // looked at and renamed through that one descriptor, so it cannot land anywhere else. The
   // final "." makes a link that names the directory one to walk through, as a directory on the
   // way to a file is.
-  std::string directory = slash == std::string::npos ? "." : name.path.substr(0, slash) + "/.";
-  int dirFd = openBeneath(name.root, directory, O_PATH | O_DIRECTORY | O_CLOEXEC, 0, resolution_);
+  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash) + "/.";
+  int dirFd = openBeneath(name->root, directory, O_PATH | O_DIRECTORY | O_CLOEXEC, 0, resolution_);
   if (dirFd == -EXDEV) return refused(OpenRefusal::kAccessDenied);
   if (dirFd < 0) return refusedWithErrno(-dirFd);
   replacement.directoryFd = dirFd;

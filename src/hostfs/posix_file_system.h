@@ -114,11 +114,32 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
     bool wasRead = false;  ///< read at least once, so an input of the data set
   };
 
-  /// The host name of `fullName`, or the refusal of a name that has none.
-  OpenResult hostNameOf(std::string_view fullName, HostName& name);
+  /// A name converted in the current data set, by the full name it was converted from.
+  struct KeptName {
+    std::string fullName;
+    HostName name;
+  };
+  /// What an open for reading and writing found when it looked at its name: the read-only retry
+  /// that follows its refusal at once goes by it instead of looking again.
+  struct Look {
+    const HostName* name = nullptr;  ///< the kept name looked at; null for no look
+    bool known = false;              ///< the look found something
+    struct stat status {};
+    std::string found;  ///< the path found under another letter case, empty for the exact one
+  };
+
+  /// The host name of `fullName` in `name`, or the refusal of a name that has none. A name is
+  /// converted at its first use in a data set and kept for the rest of it: its root stays open
+  /// and its conversion is the same. `kept` tells whether it was kept from an earlier call.
+  /// Where its root cannot be opened, `name` is still the name (until the next call) with that
+  /// refusal.
+  OpenResult hostNameOf(std::string_view fullName, const HostName*& name, bool* kept = nullptr);
+  /// Converts `fullName` into `name`, or gives the refusal of a name that has none.
+  OpenResult convertName(std::string_view fullName, HostName& name);
   /// stat(2) of `name`, finding its components under another letter case where the exact path
-  /// is missing: 0 or errno.
-  int statFindingCase(HostName& name, struct stat& status);
+  /// is missing: 0 or errno. `found` is the path found that way, and stays empty where the
+  /// exact path was looked at last.
+  int statFindingCase(const HostName& name, struct stat& status, std::string& found);
   /// Whether the file of `status` is an input of the current data set.
   bool isInput(const struct stat& status) const;
   /// The open handle `handle`, or nullptr; mutex_ must be held.
@@ -139,6 +160,11 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   NameCharset charset_;
   BeneathResolution resolution_;
   DataSetPlace place_;  ///< where the current data set lies
+  /// The names converted in the current data set, a few at most (never more than its room, so
+  /// that a kept name stays where it is until they are all let go); see hostNameOf().
+  std::vector<KeptName> keptNames_;
+  HostName unkept_;  ///< the last name whose root could not be opened
+  Look lastLook_;    ///< the look of the last open, while it was one for reading and writing
   /// Guards the two lists: closing all units may come from the console's thread.
   mutable std::mutex mutex_;
   std::vector<OpenFile> openFiles_;

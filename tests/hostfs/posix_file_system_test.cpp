@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -375,6 +376,84 @@ TEST_F(PosixFileSystemTest, FilesReadAreNotWrittenUntilTheNextDataSet) {
   handle = openOk("d:\\abcari.xls", OpenMode::kCreateIfMissing);
   EXPECT_EQ(files.close(handle), 0u);
   EXPECT_EQ(dir.readFile("abc.ari"), "raw");
+}
+
+// A name is converted once in a data set and kept for it; the next data set resolves it afresh,
+// at its own place: its own data directory, and its own exact entry.
+TEST_F(PosixFileSystemTest, ANameKeptInOneDataSetResolvesAfreshInTheNext) {
+  dir.makeDirectories("a");
+  dir.makeDirectories("b");
+  dir.makeDirectories("data/map");
+  dir.writeFile("a/abc.ari", "in a");
+  dir.writeFile("b/abc.ari", "in b");
+  dir.writeFile("b/Abc.Ari", "exactly");
+  dir.writeFile("data/map/abc.ari", "on d");
+  const std::string name = "d:\\data\\map\\abc.ari";
+  DataSetPlace inA{dir / "a", "", ""};
+  DataSetPlace inB{dir / "b", "", ""};
+  DataSetPlace exactInB{dir / "b", name, "Abc.Ari"};
+  files.startDataSet(inA);
+  EXPECT_EQ(contentOf(name), "in a");
+  EXPECT_EQ(contentOf(name), "in a");
+  files.startDataSet(inB);
+  EXPECT_EQ(contentOf(name), "in b");
+  files.startDataSet(exactInB);
+  EXPECT_EQ(contentOf(name), "exactly");
+  files.startDataSet({});
+  EXPECT_EQ(contentOf(name), "on d");
+  // A folder put in the place of the data directory between two data sets is the one used.
+  std::filesystem::rename(dir / "a", dir / "old-a");
+  dir.makeDirectories("a");
+  dir.writeFile("a/abc.ari", "new a");
+  files.startDataSet(inA);
+  EXPECT_EQ(contentOf(name), "new a");
+}
+
+// The read-only retry of an open for writing that was refused goes by that open's look of the
+// file; an open of any other name looks at its own: a FIFO without a writer is still opened
+// without waiting for one right after a refused open of a regular file.
+TEST_F(PosixFileSystemTest, OnlyTheRetryOfARefusedOpenGoesByItsLook) {
+  dir.writeFile("abc.ari", "raw");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  files.startDataSet({});
+  EXPECT_EQ(contentOf("d:\\abc.ari"), "raw");
+  // Should the FIFO's open wait for a writer after all, this one comes after a while and writes.
+  std::timed_mutex done;
+  done.lock();
+  std::thread writer([&] {
+    if (done.try_lock_for(std::chrono::seconds(2))) return;
+    int fd = ::open((dir / "fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      EXPECT_EQ(::write(fd, "late", 4), 4);
+      ::close(fd);
+    }
+  });
+  OpenResult refusedOpen = files.open("d:\\abc.ari", OpenMode::kExisting, OpenAccess::kReadWrite);
+  EXPECT_EQ(refusedOpen.refusal, OpenRefusal::kAccessDenied) << "an input is not written";
+  EXPECT_EQ(contentOf("d:\\fifo"), "") << "opened at once, and no writer yet";
+  refusedOpen = files.open("d:\\abc.ari", OpenMode::kExisting, OpenAccess::kReadWrite);
+  EXPECT_EQ(refusedOpen.refusal, OpenRefusal::kAccessDenied);
+  EXPECT_EQ(contentOf("d:\\abc.ari"), "raw") << "the retry itself";
+  done.unlock();
+  writer.join();
+}
+
+// A missing file is created, regular and empty, and a link of that name that leads to a missing
+// file beneath the drive creates that file, as the open has always done.
+TEST_F(PosixFileSystemTest, AMissingFileIsCreatedAndALinkToAMissingOneFollowed) {
+  ASSERT_EQ(symlink("made.xls", (dir / "link.xls").c_str()), 0);
+  files.startDataSet({});
+  for (const char* name : {"d:\\new.xls", "d:\\link.xls"}) {
+    SCOPED_TRACE(name);
+    int handle = openOk(name, OpenMode::kCreateIfMissing);
+    EXPECT_EQ(files.write(handle, "rows", 4), 0u);
+    EXPECT_EQ(files.close(handle), 0u);
+  }
+  EXPECT_EQ(dir.readFile("new.xls"), "rows");
+  EXPECT_EQ(dir.readFile("made.xls"), "rows");
+  struct stat status;
+  ASSERT_EQ(lstat((dir / "link.xls").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays";
 }
 
 TEST_F(PosixFileSystemTest, OnlyRegularFilesAreWrittenAndNoDeviceIsOpened) {
