@@ -30,6 +30,10 @@ namespace {
 
 constexpr std::string_view kProgramPrefix = "ari2xls: ";
 
+/// How many times a worker tries to take the queue before it waits asleep: some tens of
+/// microseconds, more than the queue is ever held for.
+constexpr int kQueueAttempts = 2000;
+
 /// The diagnostic line of `error` without its line end.
 std::string diagnosticOf(const FatalIoError& error) {
   std::string line = DiagnosticCatalog::diagnosticLine(error);
@@ -168,7 +172,14 @@ void BatchConversion::runWorker(Worker& worker, const std::vector<std::string>& 
 
 std::optional<BatchConversion::TakenOperand> BatchConversion::takeNext(
     Worker& worker, const std::vector<std::string>& operands) {
-  std::lock_guard<std::mutex> lock(queueMutex_);
+  // The queue is held for a microsecond or two. A worker that waits for it asleep gives its
+  // processor away, and on a busy machine gets it back only after another program's time
+  // slice, a thousand times longer: so it tries again for a while before it sleeps.
+  std::unique_lock<std::mutex> lock(queueMutex_, std::try_to_lock);
+  for (int attempt = 0; !lock.owns_lock() && attempt < kQueueAttempts; ++attempt) {
+    lock.try_lock();
+  }
+  if (!lock.owns_lock()) lock.lock();
   if (next_ >= operands.size()) return std::nullopt;
   return claimLocked(worker, operands, next_++);
 }

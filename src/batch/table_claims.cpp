@@ -20,10 +20,15 @@ std::size_t TableClaims::TableHash::operator()(const Table& table) const {
 std::optional<std::size_t> TableClaims::claim(std::size_t index, const std::string& directory,
                                               std::string_view baseName) {
   if (baseName.size() > Table{}.folded.size()) return std::nullopt;
-  std::optional<FolderIdentity> folder = folderIdentity(directory);
-  if (!folder) return std::nullopt;
+  if (!lastKnown_ || directory != lastDirectory_) {
+    std::optional<FolderIdentity> folder = folderIdentity(directory);
+    lastKnown_ = folder.has_value();
+    if (!folder) return std::nullopt;
+    lastDirectory_ = directory;
+    lastFolder_ = *folder;
+  }
   Table table;
-  table.folder = *folder;
+  table.folder = lastFolder_;
   table.length = static_cast<std::uint8_t>(baseName.size());
   // The trail byte of a double-byte character is no letter ("ア" is 83 41): it keeps its case,
   // as the drive's lookup keeps it.

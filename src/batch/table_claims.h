@@ -21,7 +21,9 @@ class TableClaims {
   /// Claims the table of the data set `baseName` (code page 932 bytes, at most 12) in the host
   /// directory `directory` for operand `index`: nullopt when the table is that operand's, else
   /// the index of the operand that claimed it first. A directory that cannot be looked at holds
-  /// no table, and a directory reached by another path is the same directory.
+  /// no table, and a directory reached by another path is the same directory. A directory is
+  /// looked at when it is first given, and again only after another one: the same path given
+  /// over and over counts as the folder it named then.
   std::optional<std::size_t> claim(std::size_t index, const std::string& directory,
                                    std::string_view baseName);
 
@@ -41,6 +43,12 @@ class TableClaims {
   /// The first operand that claimed each table, by its index; a few bytes a data set, since a
   /// batch may hold a hundred thousand of them.
   std::unordered_map<Table, std::size_t, TableHash> owners_;
+  /// The directory claimed in last, as given, and its identity: the operands of a batch come
+  /// folder by folder, and the claims are made one at a time in operand order, so looking each
+  /// folder up once rather than once an operand keeps a system call out of that one line.
+  std::string lastDirectory_;
+  FolderIdentity lastFolder_;
+  bool lastKnown_ = false;  ///< lastDirectory_ and lastFolder_ hold a folder looked at
 };
 
 }  // namespace ari2xls
