@@ -43,5 +43,21 @@ TEST(TableClaimsTest, TheFirstOperandOfATableKeepsItInWhateverLetterCase) {
   }
 }
 
+TEST(TableClaimsTest, AFolderIsLookedAtAgainAfterItWasMissingOrAnotherWasGiven) {
+  TempDirectory dir;
+  dir.makeDirectories("a");
+  const std::string later = dir / "later", a = dir / "a";
+  TableClaims tables;
+  EXPECT_EQ(tables.claim(0, later, "abc"), std::nullopt);
+  // Made after it was found missing: its tables are told apart from now on.
+  dir.makeDirectories("later");
+  EXPECT_EQ(tables.claim(1, later, "abc"), std::nullopt);
+  EXPECT_EQ(tables.claim(2, later, "ABC"), 1u);
+  // Another folder in between, then the first one again by the same path.
+  EXPECT_EQ(tables.claim(3, a, "abc"), std::nullopt);
+  EXPECT_EQ(tables.claim(4, later, "Abc"), 1u);
+  EXPECT_EQ(tables.claim(5, a, "aBC"), 3u);
+}
+
 }  // namespace
 }  // namespace ari2xls
