@@ -105,6 +105,14 @@ bool traversableByOthers(fs::path path) {
 
 }  // namespace
 
+std::vector<char*> nullTerminatedPointers(const std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (const auto& s : strings) pointers.push_back(const_cast<char*>(s.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 bool reapChild(pid_t pid, bool block, int* status) {
   pid_t r;
   do {
@@ -203,12 +211,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<char*> argvPointers;
-  for (const auto& a : argv) argvPointers.push_back(const_cast<char*>(a.c_str()));
-  argvPointers.push_back(nullptr);
-  std::vector<char*> envPointers;
-  for (const auto& e : environment) envPointers.push_back(const_cast<char*>(e.c_str()));
-  envPointers.push_back(nullptr);
+  std::vector<char*> argvPointers = nullTerminatedPointers(argv);
+  std::vector<char*> envPointers = nullTerminatedPointers(environment);
 
   int rc = posix_spawn(&pid_, argvPointers[0], &actions, &attributes, argvPointers.data(),
                        envPointers.data());

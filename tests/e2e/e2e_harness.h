@@ -36,6 +36,10 @@ struct RunResult {
 /// "exit N", "signal N" or "timeout": how the process ended, for readable assertions.
 std::string describeEnd(const RunResult& result);
 
+/// The C strings of `strings` followed by a null pointer, as exec and spawn take an argument
+/// or environment list; they point into `strings`, which must outlive them.
+std::vector<char*> nullTerminatedPointers(const std::vector<std::string>& strings);
+
 /// Reaps `pid` if it has ended, waiting for it when `block`: true, with its wait status in
 /// *status, once it has been reaped.
 bool reapChild(pid_t pid, bool block, int* status);

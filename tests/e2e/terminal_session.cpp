@@ -19,12 +19,8 @@ TerminalSession::TerminalSession(const std::vector<std::string>& argv,
                                  const std::string& workingDirectory) {
   // Everything the child needs is prepared before the fork: after it only calls that are safe
   // in a forked child are made.
-  std::vector<char*> argvPointers;
-  for (const auto& a : argv) argvPointers.push_back(const_cast<char*>(a.c_str()));
-  argvPointers.push_back(nullptr);
-  std::vector<char*> envPointers;
-  for (const auto& e : environment) envPointers.push_back(const_cast<char*>(e.c_str()));
-  envPointers.push_back(nullptr);
+  std::vector<char*> argvPointers = nullTerminatedPointers(argv);
+  std::vector<char*> envPointers = nullTerminatedPointers(environment);
   winsize size{};
   size.ws_row = 24;
   size.ws_col = 100;
