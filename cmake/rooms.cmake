@@ -99,3 +99,24 @@ function(ari2xls_check_every_file_listed)
       "names:${unlisted}")
   endif()
 endfunction()
+
+# ari2xls_platform_header(<target> <header>): `target` finds "<header>" as the file of the
+# platform built for, src/<platform>_<header> (posix_ or win32_), through an include root of its
+# own in the build tree, rooms/<target>, holding a link <header> to that file. A portable source
+# (main.cpp) so names the platform's adapters with no #ifdef. Both platforms' files are listed.
+function(ari2xls_platform_header target header)
+  ari2xls_listed(src/posix_${header} src/win32_${header})
+  set(root ${CMAKE_BINARY_DIR}/rooms/${target})
+  set(link ${root}/${header})
+  set(file ${CMAKE_SOURCE_DIR}/src/${ARI2XLS_PLATFORM}_${header})
+  set(current "")
+  if(IS_SYMLINK ${link})
+    file(READ_SYMLINK ${link} current)
+  endif()
+  if(NOT current STREQUAL file)
+    file(MAKE_DIRECTORY ${root})
+    file(REMOVE ${link})
+    file(CREATE_LINK ${file} ${link} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PRIVATE ${root})
+endfunction()

@@ -46,6 +46,8 @@ endif()
 # Portable files that still use a POSIX or glibc call, and the tests that do or that need a
 # function whose Windows file is not written yet: each is left out here, with what it waits for.
 set(ARI2XLS_NOT_YET_PORTED
+  # The terminal executable: the Windows console and file system (src/win32_host_adapters.h).
+  src/main.cpp
   # The replacement file (hostfs/file_replacement.h) of the Windows file system.
   src/workbook/workbook_saver.cpp
   # Temporary folders by mkdtemp.

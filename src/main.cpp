@@ -1,4 +1,8 @@
 // ari2xls: the host adapters and the run, on the start both executables share.
+//
+// The adapters are the platform's, by the names "host_adapters.h" gives them (ari2xls::host):
+// the build makes that header posix_host_adapters.h or win32_host_adapters.h, so that this file
+// is the same on every platform.
 
 #include <algorithm>
 #include <chrono>
@@ -12,14 +16,10 @@
 #include "cli/console_close.h"
 #include "cli/processor_count.h"
 #include "cli/start_up.h"
-#include "console/posix_output_stream.h"
-#include "console/posix_terminal_console.h"
-#include "console/posix_terminal_facts.h"
 #include "driver/conversion_context.h"
 #include "driver/program.h"
+#include "host_adapters.h"
 #include "hostfs/data_set_place.h"
-#include "hostfs/posix_drives.h"
-#include "hostfs/posix_file_system.h"
 #include "recordio/unit_table.h"
 #include "workbook/workbook_saver.h"
 
@@ -30,10 +30,10 @@ constexpr std::chrono::milliseconds kBatchSharingWait{2000};
 
 /// What a worker of a batch beyond the first converts with.
 struct BatchWorkerParts {
-  BatchWorkerParts(ari2xls::PosixDrives& drives, ari2xls::HostConsole& console,
+  BatchWorkerParts(ari2xls::host::Drives& drives, ari2xls::HostConsole& console,
                    const std::string& hostCodeset)
       : files(drives), context(files, files, console, hostCodeset), workbookSaver(files) {}
-  ari2xls::PosixFileSystem files;
+  ari2xls::host::FileSystem files;
   ari2xls::ConversionContext context;
   ari2xls::WorkbookSaver workbookSaver;
 };
@@ -41,19 +41,19 @@ struct BatchWorkerParts {
 /// The dialogue, or the batch over the command line's operands, on the terminal.
 int runOnTerminal(ari2xls::StartUp& start) {
   ari2xls::CommandLine& line = start.line;
-  ari2xls::TerminalConsoleSetup setup;
+  ari2xls::host::ConsoleSetup setup;
   setup.programPath = start.programPath;
   setup.hostCodeset = start.hostCodeset;
   setup.japaneseTexts = start.japaneseTexts;
-  ari2xls::TerminalConsole console(std::move(setup));
+  ari2xls::host::Console console(std::move(setup));
   // The dialogue's data sets lie where --data-dir says, or in d:\data\map\ of drive D.
   ari2xls::DataSetPlace dialoguePlace;
   dialoguePlace.dataDirectory = line.drives.dataDirectory();
-  ari2xls::PosixDrives drives(std::move(line.drives), start.hostCodeset);
+  ari2xls::host::Drives drives(std::move(line.drives), start.hostCodeset);
   // Converters run side by side over the same data sets hold each other's files for moments
   // only: a batch waits its turn for a short while, where the dialogue reports the conflict.
   if (!line.operands.empty()) drives.setSharingWait(kBatchSharingWait);
-  ari2xls::PosixFileSystem files(drives);
+  ari2xls::host::FileSystem files(drives);
   ari2xls::ConversionContext context(files, files, console, start.hostCodeset);
   ari2xls::WorkbookSaver workbookSaver(files);
   ari2xls::TableFileListener* listener = line.workbook ? &workbookSaver : nullptr;
@@ -63,9 +63,9 @@ int runOnTerminal(ari2xls::StartUp& start) {
         [&] { ari2xls::runProgram(console, context, listener, [&] { return dialoguePlace; }); },
         ari2xls::ConsoleClose(context.units(), workbookSaver));
   }
-  ari2xls::PosixOutputStream standardOutput(1);
-  ari2xls::PosixOutputStream standardError(2);
-  ari2xls::PosixTerminalFacts errorTerminal(2);
+  ari2xls::host::OutputStream standardOutput(1);
+  ari2xls::host::OutputStream standardError(2);
+  ari2xls::host::TerminalFacts errorTerminal(2);
   ari2xls::StreamBatchReport report(standardOutput, standardError, errorTerminal);
   // The first worker converts in the context above; each further one has a file system, a
   // context and a workbook saver of its own over the shared drives. No more workers than
