@@ -11,6 +11,7 @@
 
 #include "batch/batch_report.h"
 #include "batch/data_set_operand.h"
+#include "batch/failure_line.h"
 #include "charset/charset_converter.h"
 #include "console/host_console.h"
 #include "console/quoted_name.h"
@@ -18,7 +19,6 @@
 #include "driver/table_file_listener.h"
 #include "hostfs/file_facts.h"
 #include "hostfs/host_file_system.h"
-#include "recordio/diagnostic_catalog.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/fixed_text.h"
 #include "recordio/float_environment.h"
@@ -34,26 +34,10 @@ constexpr std::string_view kProgramPrefix = "ari2xls: ";
 /// microseconds, more than the queue is ever held for.
 constexpr int kQueueAttempts = 2000;
 
-/// The diagnostic line of `error` without its line end.
-std::string diagnosticOf(const FatalIoError& error) {
-  std::string line = DiagnosticCatalog::diagnosticLine(error);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return line;
-}
-
 /// The name of `operand` after its directory.
 std::string_view fileNameOf(std::string_view operand) {
   std::size_t slash = operand.rfind('/');
   return slash == std::string_view::npos ? operand : operand.substr(slash + 1);
-}
-
-/// `line` with the system's description of `systemError` after it, where there is an error.
-std::string withSystemError(std::string line, uint32_t systemError) {
-  if (systemError != 0) {
-    line += ": ";
-    line += std::strerror(static_cast<int>(systemError));
-  }
-  return line;
 }
 
 }  // namespace
@@ -160,9 +144,7 @@ void BatchConversion::runWorker(Worker& worker, const std::vector<std::string>& 
       // Memory is not one data set's matter: the rest would fail alike.
       closeUnitsAfterFailure(worker);
       stopping_.store(true);
-      FatalIoError error;
-      error.number = kNoMemory;
-      reportLine(quotedName(operands[taken->index]) + ": " + diagnosticOf(error));
+      reportLine(failureLine(quotedName(operands[taken->index]), "", kNoMemory, 0));
       tally(Outcome::kFailed, false);
       return;
     }
@@ -269,10 +251,7 @@ BatchConversion::Outcome BatchConversion::convertTaken(Worker& worker,
     worker.conversion.convert(state);
   } catch (const FatalIoError& error) {
     closeUnitsAfterFailure(worker);
-    // The system's description of its refusal, which the dialogue shows in a box of its own,
-    // ends the line.
-    reportLine(withSystemError(shown + ": " + worker.charset.toHost(diagnosticOf(error)),
-                               error.systemError));
+    reportLine(failureLine(shown, shownFileOf(worker, error), error.number, error.systemError));
     if (error.unit == kTableUnit && error.number == kWriteError) markTableOutOfDate(worker, shown);
     return Outcome::kFailed;
   } catch (const DataSetOutputFailure& failure) {
@@ -281,8 +260,12 @@ BatchConversion::Outcome BatchConversion::convertTaken(Worker& worker,
       writeOut(
           quotedName(worker.facts.hostPath(fullName(worker, state.names.tableFileName.view()))));
     }
-    reportLine(
-        withSystemError(shown + ": " + worker.charset.toHost(failure.text), failure.systemError));
+    std::string line = shown + ": " + worker.charset.toHost(failure.text);
+    if (failure.systemError != 0) {
+      line += ": ";
+      line += std::strerror(static_cast<int>(failure.systemError));
+    }
+    reportLine(line);
     return Outcome::kFailed;
   }
   if (options_.verbose) {
@@ -333,7 +316,7 @@ void BatchConversion::waitForTheEnd() {
 }
 
 void BatchConversion::reportFatalError(const FatalIoError& error) {
-  reportLine(diagnosticOf(error));
+  reportLine(failureLine("", "", error.number, error.systemError));
 }
 
 bool BatchConversion::upToDate(Worker& worker, const DataSetNames& names) {
@@ -366,7 +349,7 @@ bool BatchConversion::reportMissingCompanion(Worker& worker, const std::string& 
     return false;
   }
   reportLine(
-      withSystemError(shownOperand + ": " + quotedName(worker.facts.hostPath(companion)), ENOENT));
+      failureLine(shownOperand, quotedName(worker.facts.hostPath(companion)), kFileNotFound, 0));
   return true;
 }
 
@@ -383,10 +366,17 @@ void BatchConversion::markTableOutOfDate(Worker& worker, const std::string& show
   }
   std::string table = fullName(worker, names.tableFileName.view());
   if (uint32_t error = worker.facts.setModificationTime(table, time); error != 0) {
-    reportLine(withSystemError(shownOperand + ": " + quotedName(worker.facts.hostPath(table)) +
-                                   ": cannot be marked out of date for --new",
-                               error));
+    reportLine(
+        shownOperand + ": " + quotedName(worker.facts.hostPath(table)) +
+        ": cannot be marked out of date for --new: " + std::strerror(static_cast<int>(error)));
   }
+}
+
+std::string BatchConversion::shownFileOf(Worker& worker, const FatalIoError& error) {
+  // The raw channel file is the operand itself, named at the start of the line already.
+  if (error.fileName.empty() || error.unit == kRawChannelUnit) return {};
+  std::string path = worker.facts.hostPath(error.fileName);
+  return quotedName(path.empty() ? worker.charset.toHost(error.fileName) : path);
 }
 
 std::string BatchConversion::fullName(Worker& worker, std::string_view paddedName) {

@@ -137,6 +137,9 @@ class BatchConversion {
   void markTableOutOfDate(Worker& worker, const std::string& shownOperand);
   /// Whether the table of `names` is newer than both of its data files, as make sees it.
   bool upToDate(Worker& worker, const DataSetNames& names);
+  /// The host path of the file `error` is in, quoted where it needs it, for the failure's line;
+  /// empty where that file is the operand's own or the failure is in no file.
+  static std::string shownFileOf(Worker& worker, const FatalIoError& error);
   /// The full DOS name of a blank-padded file name.
   static std::string fullName(Worker& worker, std::string_view paddedName);
   /// Closes every unit a failed data set left connected.

@@ -1,26 +1,43 @@
 #include "recordio/diagnostic_catalog.h"
 
 #include <array>
+#include <cerrno>
 
 namespace ari2xls {
 namespace {
 
+// The plain words stand where a line names the file by its host path, as a batch's lines do; the
+// refusals that are the system's own (no such file, no access) are worded as the system words
+// them.
 constexpr std::array<DiagnosticEntry, 15> kCatalog = {{
-    {9, Severity::kSevere, "permission to access file denied, unit %d, file %s\r\n"},
-    {22, Severity::kSevere, "input record too long, unit %d, file %s\r\n"},
-    {24, Severity::kSevere, "end-of-file during read, unit %d, file %s\r\n"},
-    {29, Severity::kSevere, "file not found, unit %d, file %s\r\n"},
-    {30, Severity::kSevere, "open failure, unit %d, file %s\r\n"},
-    {38, Severity::kSevere, "error during write, unit %d, file %s\r\n"},
-    {39, Severity::kSevere, "error during read, unit %d, file %s\r\n"},
-    {41, Severity::kSevere, "insufficient virtual memory\r\n"},
-    {42, Severity::kSevere, "no such device, unit %d, file %s\r\n"},
-    {43, Severity::kSevere, "file name specification error, unit %d, file %s\r\n"},
-    {47, Severity::kSevere, "write to READONLY file, unit %d, file %s\r\n"},
-    {59, Severity::kSevere, "list-directed I/O syntax error, unit %d, file %s\r\n"},
-    {64, Severity::kSevere, "input conversion error, unit %d, file %s\r\n"},
-    {161, Severity::kSevere, "Program Exception - array bounds exceeded\r\n"},
-    {201, Severity::kSevere, "Intel Pentium fdiv flaw detected, please update the processor\r\n"},
+    {9, Severity::kSevere, "permission to access file denied, unit %d, file %s\r\n",
+     "Permission denied", EACCES},
+    {22, Severity::kSevere, "input record too long, unit %d, file %s\r\n",
+     "a line is longer than the converter reads", 0},
+    {24, Severity::kSevere, "end-of-file during read, unit %d, file %s\r\n",
+     "the file ends before all of its values", 0},
+    {29, Severity::kSevere, "file not found, unit %d, file %s\r\n", "No such file or directory",
+     ENOENT},
+    {30, Severity::kSevere, "open failure, unit %d, file %s\r\n", "the file cannot be opened", 0},
+    {38, Severity::kSevere, "error during write, unit %d, file %s\r\n",
+     "the file cannot be written", 0},
+    {39, Severity::kSevere, "error during read, unit %d, file %s\r\n", "the file cannot be read",
+     0},
+    {41, Severity::kSevere, "insufficient virtual memory\r\n", "out of memory", 0},
+    {42, Severity::kSevere, "no such device, unit %d, file %s\r\n",
+     "no directory is given for the drive", 0},
+    {43, Severity::kSevere, "file name specification error, unit %d, file %s\r\n",
+     "not a valid file name", 0},
+    {47, Severity::kSevere, "write to READONLY file, unit %d, file %s\r\n", "the file is read-only",
+     0},
+    {59, Severity::kSevere, "list-directed I/O syntax error, unit %d, file %s\r\n",
+     "a value is not a number", 0},
+    {64, Severity::kSevere, "input conversion error, unit %d, file %s\r\n",
+     "a value is out of range or not of the kind expected", 0},
+    {161, Severity::kSevere, "Program Exception - array bounds exceeded\r\n",
+     "an index is outside its table", 0},
+    {201, Severity::kSevere, "Intel Pentium fdiv flaw detected, please update the processor\r\n",
+     "the processor divides wrongly: please update the processor", 0},
 }};
 
 // Fills %d with the unit and %s with the file name, in order of appearance.

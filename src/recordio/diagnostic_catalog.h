@@ -9,11 +9,17 @@
 
 namespace ari2xls {
 
-/// One row of the catalog: severity class and message template (ending in CR LF).
+/// One row of the catalog: severity class, message template (ending in CR LF), and what the
+/// failure is in plain words.
 struct DiagnosticEntry {
   int16_t number;
   Severity severity;
   std::string_view messageTemplate;
+  /// The failure in plain words, without the unit or the file: "a value is not a number".
+  std::string_view plainWords;
+  /// The system error (an errno value) whose description says the failure where no system
+  /// error comes with it, or 0: file not found is ENOENT.
+  int systemErrorOfItsKind;
 };
 
 /// The catalog of numbered diagnostics.

@@ -28,7 +28,6 @@
 #include "hostfs/posix_drives.h"
 #include "hostfs/posix_file_system.h"
 #include "hostfs/temp_directory.h"
-#include "recordio/diagnostic_catalog.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/fixed_text.h"
 #include "recordio/unit_table.h"
@@ -171,7 +170,7 @@ TEST_F(BatchConversionTest, EachOperandIsConvertedOrReportedInOneLine) {
       {"no .ari file", "abc", true, "abc.se", Outcome::kNotADataSet, "skipped: not a .ari file",
        ""},
       {"no companion file", "abc", false, "abc.ari", Outcome::kFailed,
-       "FOLDER/abc.se: No such file or directory", ""},
+       "FOLDER/abc.se: No such file or directory (error 29)", ""},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const OperandCase& c = cases[i];
@@ -215,7 +214,7 @@ TEST_F(BatchConversionTest, ConvertAllShowsProgressAndEndsWithTheSummary) {
                                 "[started 3]",
                                 "[1 done]",
                                 "err: ari2xls: " + operands[1] + ": " + operand("xyz.se") +
-                                    ": No such file or directory",
+                                    ": No such file or directory (error 29)",
                                 "[2 done]",
                                 "err: ari2xls: " + operands[2] + ": skipped: not a .ari file",
                                 "[3 done]",
@@ -240,16 +239,17 @@ TEST_F(BatchConversionTest, AFailedOutputLineEndsTheOutputAndFailsTheBatch) {
             "err: ari2xls: write error: " + std::string(std::strerror(EPIPE)));
 }
 
-TEST_F(BatchConversionTest, AFatalErrorIsOneLineWithTheDiagnostic) {
+TEST_F(BatchConversionTest, AFatalErrorIsOneLineWithTheReasonAndTheNumber) {
   FatalIoError error;
-  error.number = kNoMemory;
+  error.number = kDivisionFlaw;
   withBatch({}, [&](BatchConversion& batch) {
     batch.reportFatalError(error);
     return 0;
   });
-  std::string diagnostic = DiagnosticCatalog::diagnosticLine(error);
-  while (diagnostic.ends_with('\n') || diagnostic.ends_with('\r')) diagnostic.pop_back();
-  EXPECT_EQ(report_.events, std::vector<std::string>{"err: ari2xls: " + diagnostic});
+  EXPECT_EQ(report_.events,
+            std::vector<std::string>{
+                "err: ari2xls: the processor divides wrongly: please update the processor "
+                "(error 201)"});
 }
 
 /// Sees every table written by every worker: which data sets are being written beside at once,

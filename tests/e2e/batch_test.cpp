@@ -87,26 +87,25 @@ TEST_F(BatchTest, FolderOfGoodBadAndUnnamableOperandsInOneCall) {
                                "abcdefghijklm.ari", "GHI.ARI", "short.ari", "x,y.ari", "it's.ari",
                                "q\"t.ari", "a?c.ari", "notes.txt", ".ari", "abcdefghijkl.ari"});
 
-  const std::string d = "d:\\data\\map\\";
-  auto failed = [&](const std::string& name, const std::string& diagnostic) {
-    return "ari2xls: " + inFolder(name) + ": kovan: severe " + diagnostic + "\n";
+  auto failed = [&](const std::string& name, const std::string& reason) {
+    return "ari2xls: " + inFolder(name) + ": " + reason + "\n";
   };
   auto skipped = [&](const std::string& name, const std::string& reason) {
     return "ari2xls: " + inFolder(name) + ": skipped: " + reason + "\n";
   };
-  EXPECT_EQ(
-      result.err,
-      "ari2xls: " + inFolder("nose.ari") + ": " + inFolder("nose.se") +
-          ": No such file or directory\n" + skipped("a b.ari", "the base name holds a blank") +
-          failed("gone.ari", "(29): file not found, unit 8, file " + d + "gone.ari") +
-          skipped("abcdefghijklm.ari", "more than 12 bytes before .ari") +
-          failed("short.ari", "(24): end-of-file during read, unit 8, file " + d + "short.ari") +
-          skipped("x,y.ari", "the base name holds a comma") +
-          skipped("it's.ari", "the base name holds an apostrophe") +
-          skipped("q\"t.ari", "the base name holds a quotation mark") +
-          skipped("a?c.ari", "the base name holds a character file names may not hold") +
-          skipped("notes.txt", "not a .ari file") + skipped(".ari", "no base name before .ari") +
-          "ari2xls: 4 data sets converted, 3 failed, 8 skipped\n");
+  EXPECT_EQ(result.err,
+            failed("nose.ari", inFolder("nose.se") + ": No such file or directory (error 29)") +
+                skipped("a b.ari", "the base name holds a blank") +
+                failed("gone.ari", "No such file or directory (error 29)") +
+                skipped("abcdefghijklm.ari", "more than 12 bytes before .ari") +
+                failed("short.ari", "the file ends before all of its values (error 24)") +
+                skipped("x,y.ari", "the base name holds a comma") +
+                skipped("it's.ari", "the base name holds an apostrophe") +
+                skipped("q\"t.ari", "the base name holds a quotation mark") +
+                skipped("a?c.ari", "the base name holds a character file names may not hold") +
+                skipped("notes.txt", "not a .ari file") +
+                skipped(".ari", "no base name before .ari") +
+                "ari2xls: 4 data sets converted, 3 failed, 8 skipped\n");
   EXPECT_EQ(result.out, "") << "no dialogue and no table lines without --verbose";
   EXPECT_EQ(describeEnd(result), "exit 1");
 
@@ -149,8 +148,7 @@ TEST_F(BatchTest, LetterCaseTwinsInOneFolderNeverShareATable) {
   };
   EXPECT_EQ(result.err, twin(inFolder("ABC.ARI"), inFolder("abc.ari")) +
                             twin(again, inFolder("abc.ari")) + "ari2xls: " + inFolder("bad.ari") +
-                            ": kovan: severe (59): list-directed I/O syntax error, unit 8, file "
-                            "d:\\data\\map\\bad.ari\n" +
+                            ": a value is not a number (error 59)\n" +
                             twin(inFolder("BAD.ARI"), inFolder("bad.ari")) +
                             "ari2xls: 4 data sets converted, 4 failed, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
@@ -182,12 +180,11 @@ TEST_F(BatchTest, AMissingCompanionFileIsAFailureAndNothingIsCreated) {
 
     auto missing = [&](const std::string& operand, const std::string& companion) {
       return "ari2xls: " + inFolder(operand) + ": " + inFolder(companion) + ": " +
-             std::strerror(ENOENT) + "\n";
+             std::strerror(ENOENT) + " (error 29)\n";
     };
     EXPECT_EQ(result.err,
-              missing("nose.ari", "nose.se") + "ari2xls: " + inFolder("gone.ari") +
-                  ": kovan: severe (29): file not found, unit 8, file d:\\data\\map\\gone.ari\n" +
-                  missing("dangle.ari", "dangle.se") +
+              missing("nose.ari", "nose.se") + "ari2xls: " + inFolder("gone.ari") + ": " +
+                  std::strerror(ENOENT) + " (error 29)\n" + missing("dangle.ari", "dangle.se") +
                   (options.empty() ? "ari2xls: 1 data set converted, 3 failed, 0 skipped\n"
                                    : "ari2xls: 0 data sets converted, 3 failed, 1 skipped\n"));
     EXPECT_EQ(describeEnd(result), "exit 1");
@@ -217,12 +214,11 @@ TEST_F(BatchTest, TablesAreTheDialoguesAndAFailureNeverReachesTheNextDataSet) {
   RunResult result = runBatch({"bad.ari", "abc.ari", "bad2.ari", "def.ari"});
 
   EXPECT_EQ(result.err, "ari2xls: " + inFolder("bad.ari") +
-                            ": kovan: severe (59): list-directed I/O syntax error, unit 8, file "
-                            "d:\\data\\map\\bad.ari\n"
+                            ": a value is not a number (error 59)\n"
                             "ari2xls: " +
-                            inFolder("bad2.ari") +
-                            ": kovan: severe (9): permission to access file denied, unit 9, file "
-                            "d:\\data\\map\\bad2.se\n"
+                            inFolder("bad2.ari") + ": " + inFolder("bad2.se") + ": " +
+                            std::strerror(EACCES) +
+                            " (error 9)\n"
                             "ari2xls: 2 data sets converted, 2 failed, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(readFolderFile("abcari.xls"), readMapFile("abcari.xls"));
@@ -304,9 +300,8 @@ TEST_F(BatchTest, NewConvertsAgainEveryTableAFailedWriteLeftBehind) {
   std::string expected;
   for (int i = 10; i < 30; ++i) {
     std::string base = "s" + std::to_string(i);
-    expected += "ari2xls: " + inFolder(base + ".ari") +
-                ": kovan: severe (38): error during write, unit 10, file d:\\data\\map\\" + base +
-                "ari.xls: " + std::strerror(EFBIG) + "\n";
+    expected += "ari2xls: " + inFolder(base + ".ari") + ": " + inFolder(base + "ari.xls") + ": " +
+                std::strerror(EFBIG) + " (error 38)\n";
   }
   ASSERT_TRUE(full.err.starts_with(expected)) << full.err;
   EXPECT_TRUE(full.err.ends_with("ari2xls: 0 data sets converted, 21 failed, 0 skipped\n"))
@@ -338,11 +333,9 @@ TEST_F(BatchTest, ATableThatCannotBeMarkedOutOfDateIsSaid) {
   RunResult result =
       run("", {.args = {inFolder("abc.ari")}, .unprivileged = true, .limits = {"--fsize=1000"}});
 
-  EXPECT_EQ(result.err, "ari2xls: " + inFolder("abc.ari") +
-                            ": kovan: severe (38): error during write, unit 10, file "
-                            "d:\\data\\map\\abcari.xls: " +
-                            std::strerror(EFBIG) + "\nari2xls: " + inFolder("abc.ari") + ": " +
-                            inFolder("abcari.xls") +
+  EXPECT_EQ(result.err, "ari2xls: " + inFolder("abc.ari") + ": " + inFolder("abcari.xls") + ": " +
+                            std::strerror(EFBIG) + " (error 38)\nari2xls: " + inFolder("abc.ari") +
+                            ": " + inFolder("abcari.xls") +
                             ": cannot be marked out of date for --new: " + std::strerror(EPERM) +
                             "\nari2xls: 0 data sets converted, 1 failed, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
@@ -465,9 +458,8 @@ TEST_F(BatchTest, AnUnreadableRawChannelFileIsThatDataSetsFailureOnly) {
   RunResult result =
       run("", {.args = {inFolder("abc.ari"), inFolder("def.ari")}, .unprivileged = true});
 
-  EXPECT_EQ(result.err, "ari2xls: " + inFolder("abc.ari") +
-                            ": kovan: severe (9): permission to access file denied, unit 8, file "
-                            "d:\\data\\map\\abc.ari\n"
+  EXPECT_EQ(result.err, "ari2xls: " + inFolder("abc.ari") + ": " + std::strerror(EACCES) +
+                            " (error 9)\n"
                             "ari2xls: 1 data set converted, 1 failed, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(readFolderFile("abcari.xls"), std::nullopt);
@@ -484,10 +476,9 @@ TEST_F(BatchTest, ATableAnotherProgramHoldsFailsWithTheSystemsDescription) {
   RunResult result = runBatch({"abc.ari", "def.ari"});
   close(fd);
 
-  const std::string start = "ari2xls: " + inFolder("abc.ari") +
-                            ": kovan: severe (30): open failure, unit 10, file "
-                            "d:\\data\\map\\abcari.xls: ";
-  const std::string summary = "\nari2xls: 1 data set converted, 1 failed, 0 skipped\n";
+  const std::string start =
+      "ari2xls: " + inFolder("abc.ari") + ": " + inFolder("abcari.xls") + ": ";
+  const std::string summary = " (error 30)\nari2xls: 1 data set converted, 1 failed, 0 skipped\n";
   EXPECT_TRUE(result.err == start + std::strerror(EAGAIN) + summary ||
               result.err == start + std::strerror(EACCES) + summary)
       << result.err;

@@ -42,10 +42,9 @@ TEST_F(NameQuotingTest, BatchLinesQuoteOperandsAndTablePaths) {
 
   EXPECT_EQ(result.out, shownFolder + "/abcari.xls'\n'" + driveRoot() + "/a'$'\\177''ari.xls'\n");
   EXPECT_EQ(result.err,
-            // The diagnostic's DOS name is the dialogue's own, byte for byte.
-            "ari2xls: " + shownFolder +
-                "/nose.ari': kovan: severe (24): end-of-file during read, unit 9, file "
-                "d:\\data\\map\\nose.se\n"
+            // The file the failure is in is named by its host path, quoted as the operand is.
+            "ari2xls: " + shownFolder + "/nose.ari': " + shownFolder +
+                "/nose.se': the file ends before all of its values (error 24)\n"
                 "ari2xls: '" +
                 driveRoot() +
                 "/x'$'\\033''[2K.ari': skipped: the base name holds a character file names may "

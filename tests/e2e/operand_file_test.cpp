@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"ABC.ARI", "good"}, {"abc.se", "se"}},
                     "abc.ari",
                     nullptr,
-                    "kovan: severe (29): file not found, unit 8, file d:\\data\\map\\abc.ari"}),
+                    "No such file or directory (error 29)"}),
     [](const ::testing::TestParamInfo<OperandCase>& info) { return info.param.name; });
 
 TEST_F(OperandFileTest, NewComparesTheTableWithTheFileNamed) {

@@ -126,8 +126,7 @@ TEST_P(BatchFolderSwapTest, DataSetsAfterTheSwapUseTheNewFolder) {
     // s2's second reading finds its folder gone; the data sets after it are there.
     EXPECT_EQ(result.out, folder() + "/s1ari.xls\n" + s3s4);
     EXPECT_EQ(result.err, "ari2xls: " + folder() +
-                              "/s2.ari: kovan: severe (29): file not found, unit 8, file "
-                              "d:\\data\\map\\s2.ari\n"
+                              "/s2.ari: No such file or directory (error 29)\n"
                               "ari2xls: 3 data sets converted, 1 failed, 0 skipped\n");
     EXPECT_EQ(describeEnd(result), "exit 1");
   }
