@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QStatusBar>
 
 #include "window/dialogue_view.h"
@@ -44,14 +45,14 @@ DialogueView& FrameWindow::dialogue() {
   if (dialogue_ != nullptr) return *dialogue_;
   dialogue_ = new DialogueView(fixedFont());
   connect(dialogue_, &DialogueView::lineEntered, this, &FrameWindow::lineEntered);
-  // Graphic1 carries the whole dialogue: it can be moved and resized but not closed.
+  // Graphic1 carries the whole dialogue: it fills the frame from the start and follows its size,
+  // and has no button to minimise or close it. Restored, it can be maximised again.
   dialogueWindow_ =
       area_->addSubWindow(dialogue_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                         Qt::WindowMinMaxButtonsHint);
+                                         Qt::WindowMaximizeButtonHint);
   dialogueWindow_->setWindowTitle(QString::fromLatin1(kDialogueTitle));
   dialogueWindow_->installEventFilter(this);
-  dialogueWindow_->setGeometry(area_->viewport()->rect());
-  dialogueWindow_->show();
+  dialogueWindow_->showMaximized();
   dialogue_->setFocus();
   return *dialogue_;
 }
@@ -88,6 +89,14 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == dialogueWindow_ && event->type() == QEvent::Close) {
     event->ignore();
     return true;
+  }
+  // The system menu, a key or a window manager could still minimise it: it comes back at once,
+  // maximised, so that the dialogue is never reduced to a bar.
+  if (watched == dialogueWindow_ && event->type() == QEvent::WindowStateChange &&
+      dialogueWindow_->isMinimized()) {
+    QMetaObject::invokeMethod(
+        dialogueWindow_, [window = dialogueWindow_] { window->showMaximized(); },
+        Qt::QueuedConnection);
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -13,6 +13,7 @@
 int runWindowConsoleTests(int argc, char** argv);
 int runWindowProcessTests(int argc, char** argv);
 int runDisplayCheckTests(int argc, char** argv);
+int runFrameWindowTests(int argc, char** argv);
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr TestClass kTestClasses[] = {
     {"WindowConsoleTest", runWindowConsoleTests},
     {"WindowProcessTest", runWindowProcessTests},
     {"DisplayCheckTest", runDisplayCheckTests},
+    {"FrameWindowTest", runFrameWindowTests},
 };
 
 }  // namespace
