@@ -12,6 +12,7 @@ QSettings settings() {
 }
 
 constexpr const char* kKey = "dataFolder";
+constexpr const char* kRecentKey = "recentDataFolders";
 
 }  // namespace
 
@@ -21,6 +22,25 @@ void DataFolderSetting::save(const QString& folder) {
   QSettings stored = settings();
   stored.setValue(QLatin1String(kKey), folder);
   stored.sync();
+}
+
+QStringList DataFolderSetting::recent() {
+  QStringList folders = settings().value(QLatin1String(kRecentKey)).toStringList();
+  folders.removeAll(QString());
+  folders.removeDuplicates();
+  return folders.mid(0, kRecentFolders);
+}
+
+QStringList DataFolderSetting::addRecent(const QString& folder, const QString& left) {
+  QStringList folders = recent();
+  if (!left.isEmpty() && left != folder && !folders.contains(left)) folders.prepend(left);
+  folders.removeAll(folder);
+  if (!folder.isEmpty()) folders.prepend(folder);
+  folders = folders.mid(0, kRecentFolders);
+  QSettings stored = settings();
+  stored.setValue(QLatin1String(kRecentKey), folders);
+  stored.sync();
+  return folders;
 }
 
 }  // namespace ari2xls

@@ -21,11 +21,16 @@ FrameWindow::FrameWindow(const QString& title, const QString& statusWord) {
   area_ = new QMdiArea(this);
   setCentralWidget(area_);
 
-  QMenu* file = menuBar()->addMenu(tr("&File"));
-  dataFolderAction_ = file->addAction(tr("&Data folder..."));
-  file->addSeparator();
-  exitAction_ = file->addAction(tr("E&xit"));
+  // File: the commands, each added before the separator above Exit, then Exit.
+  fileMenu_ = menuBar()->addMenu(tr("&File"));
+  exitSeparator_ = fileMenu_->addSeparator();
+  exitAction_ = fileMenu_->addAction(tr("E&xit"));
   connect(exitAction_, &QAction::triggered, this, &FrameWindow::closeRequested);
+  dataFolderAction_ = addFileCommand(tr("&Data folder..."));
+  openDataFolderAction_ = addFileCommand(tr("&Open data folder"));
+  recentDataFolders_ = new QMenu(tr("&Recent data folders"), fileMenu_);
+  fileMenu_->insertMenu(exitSeparator_, recentDataFolders_);
+  setRecentDataFolders({});
 
   QMenu* program = menuBar()->addMenu(tr("&Program"));
   pauseAction_ = program->addAction(tr("&Pause"));
@@ -67,6 +72,27 @@ void FrameWindow::setInputPending(bool pending) {
 void FrameWindow::setDataFolder(const QString& folder) {
   dataFolder_ = folder;
   folder_->setText(folder.isEmpty() ? QString() : QStringLiteral("d:\\data\\map\\ = ") + folder);
+}
+
+QString FrameWindow::dataFolderText() const { return folder_->text(); }
+
+void FrameWindow::setRecentDataFolders(const QStringList& folders) {
+  recentDataFolders_->clear();
+  for (const QString& folder : folders) {
+    // The folder's name as it is: an & in it is no shortcut.
+    QString shown = folder;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* action = recentDataFolders_->addAction(shown);
+    connect(action, &QAction::triggered, this,
+            [this, folder] { emit recentDataFolderChosen(folder); });
+  }
+  recentDataFolders_->setEnabled(!folders.isEmpty());
+}
+
+QAction* FrameWindow::addFileCommand(const QString& text) {
+  auto* action = new QAction(text, fileMenu_);
+  fileMenu_->insertAction(exitSeparator_, action);
+  return action;
 }
 
 void FrameWindow::setHostPathNote(const QString& note) { pending_->setText(note); }

@@ -3,20 +3,22 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 class QAction;
 class QCloseEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 
 namespace ari2xls {
 
 class DialogueView;
 
-/// The converter's frame window: the menu bar (File with Data folder... and Exit, Program with
-/// Pause and Resume), the status bar (the status word and whether input is pending) and the area
-/// that holds the text child window Graphic1.
+/// The converter's frame window: the menu bar (File with the data folder's commands and Exit,
+/// Program with Pause and Resume), the status bar (the status word, whether input is pending and
+/// the data folder) and the area that holds the text child window Graphic1.
 class FrameWindow : public QMainWindow {
   Q_OBJECT
 
@@ -35,8 +37,12 @@ class FrameWindow : public QMainWindow {
   void setStatusWord(const QString& word);
   /// Whether the status bar says that the program waits for typed input in Graphic1.
   void setInputPending(bool pending);
-  /// Shows which host folder stands for d:\data\map\ (empty: the one on drive D).
+  /// Shows which host folder stands for d:\data\map\.
   void setDataFolder(const QString& folder);
+  /// Lists `folders` under File > Recent data folders, the latest first.
+  void setRecentDataFolders(const QStringList& folders);
+  /// Adds a command to the File menu, after those already there and before Exit.
+  QAction* addFileCommand(const QString& text);
   /// The folder shown by setDataFolder().
   QString dataFolder() const { return dataFolder_; }
   /// Shows, in place of the pending note, which host file a diagnostic's name stood for.
@@ -54,6 +60,11 @@ class FrameWindow : public QMainWindow {
   QAction* pauseAction() const { return pauseAction_; }
   QAction* resumeAction() const { return resumeAction_; }
   QAction* dataFolderAction() const { return dataFolderAction_; }
+  QAction* openDataFolderAction() const { return openDataFolderAction_; }
+  /// File > Recent data folders.
+  QMenu* recentDataFoldersMenu() const { return recentDataFolders_; }
+  /// The text of the status bar's data folder part.
+  QString dataFolderText() const;
 
  signals:
   /// The user asked to close the window (its close button or File > Exit). The window stays
@@ -61,6 +72,8 @@ class FrameWindow : public QMainWindow {
   void closeRequested();
   /// The user pressed Enter on `line` in Graphic1.
   void lineEntered(const QString& line);
+  /// The user chose `folder` under File > Recent data folders.
+  void recentDataFolderChosen(const QString& folder);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -78,6 +91,11 @@ class FrameWindow : public QMainWindow {
   QAction* pauseAction_ = nullptr;
   QAction* resumeAction_ = nullptr;
   QAction* dataFolderAction_ = nullptr;
+  QAction* openDataFolderAction_ = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QMenu* recentDataFolders_ = nullptr;
+  /// The separator above Exit: the File menu's commands go before it.
+  QAction* exitSeparator_ = nullptr;
 };
 
 }  // namespace ari2xls

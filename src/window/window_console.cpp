@@ -2,12 +2,14 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QUrl>
 #include <utility>
 
 #include "console/program_base_name.h"
@@ -55,7 +57,14 @@ WindowConsole::WindowConsole(WindowConsoleSetup setup)
   });
   QObject::connect(window_->dataFolderAction(), &QAction::triggered, window_,
                    [this] { openDataFolderDialog(); });
-  window_->setDataFolder(QFile::decodeName(QByteArray::fromStdString(setup_.dataFolder)));
+  QObject::connect(window_->openDataFolderAction(), &QAction::triggered, window_,
+                   [this] { openDataFolder(); });
+  QObject::connect(window_, &FrameWindow::recentDataFolderChosen, window_,
+                   [this](const QString& folder) { chooseDataFolder(folder); });
+  const std::string& folder =
+      setup_.dataFolder.empty() ? setup_.driveDataFolder : setup_.dataFolder;
+  window_->setDataFolder(QFile::decodeName(QByteArray::fromStdString(folder)));
+  window_->setRecentDataFolders(DataFolderSetting::recent());
   QObject::connect(window_->pauseAction(), &QAction::triggered, window_, [this] { pause(); });
   QObject::connect(window_->resumeAction(), &QAction::triggered, window_, [this] { resume(); });
 }
@@ -165,9 +174,19 @@ void WindowConsole::openDataFolderDialog() {
   dialog->open();
 }
 
+void WindowConsole::openDataFolder() {
+  QString folder = window_->dataFolder();
+  if (folder.isEmpty()) return;
+  // A URL made from the path as a path: a # or ? in a folder's name stays part of the name.
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+    window_->setHostPathNote(QObject::tr("No file manager could show %1").arg(folder));
+  }
+}
+
 void WindowConsole::chooseDataFolder(const QString& folder) {
   if (folder.isEmpty()) return;
   DataFolderSetting::save(folder);
+  window_->setRecentDataFolders(DataFolderSetting::addRecent(folder, window_->dataFolder()));
   window_->setDataFolder(folder);
   if (dataFolderHandler_) dataFolderHandler_(QFile::encodeName(folder).toStdString());
 }

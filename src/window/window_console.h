@@ -34,6 +34,8 @@ struct WindowConsoleSetup {
   std::string finishedWord = "Finished";
   /// The host directory d:\data\map\ stands for at start; empty when it lies on drive D.
   std::string dataFolder;
+  /// The host directory of d:\data\map\ on drive D, shown while `dataFolder` is empty.
+  std::string driveDataFolder;
 };
 
 /// The console in a desktop window: output lines and typing in the text child window Graphic1,
@@ -112,6 +114,8 @@ class WindowConsole : public HostConsole {
   void resume();
   /// Opens the dialog of File > Data folder...
   void openDataFolderDialog();
+  /// Shows the data folder in the desktop's file manager (File > Open data folder).
+  void openDataFolder();
 
   WindowConsoleSetup setup_;
   DisplayCharset charset_;

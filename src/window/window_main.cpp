@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QtGlobal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "window/close_signals.h"
 #include "window/data_folder_setting.h"
 #include "window/display_check.h"
+#include "window/drive_data_folder.h"
 #include "window/frame_window.h"
 #include "window/window_console.h"
 #include "window/window_file_system.h"
@@ -91,6 +93,9 @@ ari2xls::WindowConsoleSetup consoleSetup(const ari2xls::StartUp& start,
   setup.pausedWord = texts.paused;
   setup.finishedWord = texts.finished;
   setup.dataFolder = drives.dataDirectory().value_or("");
+  if (std::optional<std::string> driveD = drives.directoryOf('d')) {
+    setup.driveDataFolder = ari2xls::driveDataFolder(*driveD);
+  }
   return setup;
 }
 

@@ -2,10 +2,19 @@
 // and the File and Program menus. Runs under the offscreen platform.
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <memory>
+#include <vector>
 
+#include "window/data_folder_setting.h"
 #include "window/window_session.h"
 
 using ari2xls::testing::WindowSession;
@@ -18,6 +27,34 @@ QMdiSubWindow* dialogueWindow(WindowSession& session) {
   return qobject_cast<QMdiSubWindow*>(session.dialogue()->parentWidget());
 }
 
+// Takes the URLs the window hands the desktop to open, in place of a file manager.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+  ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+  QList<QUrl> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened.append(url); }
+};
+
+// Forgets the data folder and the recent folders a test has remembered.
+void forgetDataFolders() {
+  QSettings settings(QStringLiteral("ari2xls"), QStringLiteral("ari2xls-window"));
+  settings.clear();
+  settings.sync();
+}
+
+// The texts of the entries of `menu`.
+QStringList entries(const QMenu& menu) {
+  QStringList texts;
+  for (const QAction* action : menu.actions()) texts.append(action->text());
+  return texts;
+}
+
 }  // namespace
 
 class FrameWindowTest : public QObject {
@@ -25,6 +62,9 @@ class FrameWindowTest : public QObject {
 
  private slots:
   void graphic1FillsTheFrameAndCannotBeMinimisedOrClosed();
+  void dataFolderIsShownFromTheStartAndOpensInTheFileManager();
+  void recentDataFoldersAreRememberedAndChosenAgain();
+  void fileCommandsGoBeforeExit();
 };
 
 void FrameWindowTest::graphic1FillsTheFrameAndCannotBeMinimisedOrClosed() {
@@ -55,6 +95,76 @@ void FrameWindowTest::graphic1FillsTheFrameAndCannotBeMinimisedOrClosed() {
   QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
   session.typeLine(QStringLiteral("abc"));
   QTRY_COMPARE(session.dialogue()->lines().size(), 12);
+}
+
+void FrameWindowTest::dataFolderIsShownFromTheStartAndOpensInTheFileManager() {
+  UrlCatcher catcher;
+  WindowSession session;
+  // Before the first line of the run: the folder on drive D, not only after a choice.
+  QString folder = session.mapPath(QString()).chopped(1);
+  QCOMPARE(session.window().dataFolder(), folder);
+  QCOMPARE(session.window().dataFolderText(), QStringLiteral("d:\\data\\map\\ = ") + folder);
+  session.window().openDataFolderAction()->trigger();
+  QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+
+  // A name a URL would read otherwise stays one folder's name.
+  QTemporaryDir odd;
+  QString oddFolder = odd.path() + QStringLiteral("/run #8?a=b");
+  QVERIFY(QDir().mkpath(oddFolder));
+  session.console().chooseDataFolder(oddFolder);
+  QCOMPARE(session.window().dataFolderText(), QStringLiteral("d:\\data\\map\\ = ") + oddFolder);
+  session.window().openDataFolderAction()->trigger();
+  QCOMPARE(catcher.opened.size(), 2);
+  QCOMPARE(catcher.opened[1].toLocalFile(), oddFolder);
+  forgetDataFolders();
+}
+
+void FrameWindowTest::recentDataFoldersAreRememberedAndChosenAgain() {
+  forgetDataFolders();
+  std::vector<std::unique_ptr<QTemporaryDir>> folders;
+  for (int i = 0; i < 7; ++i) folders.push_back(std::make_unique<QTemporaryDir>());
+  QString drive;
+  {
+    WindowSession session;
+    drive = session.window().dataFolder();
+    QMenu& recent = *session.window().recentDataFoldersMenu();
+    QVERIFY(!recent.isEnabled());
+    session.console().chooseDataFolder(folders[0]->path());
+    // The folder left is listed after the one chosen, so that the way back is one click.
+    QCOMPARE(entries(recent), (QStringList{folders[0]->path(), drive}));
+    for (int i = 1; i < 7; ++i) session.console().chooseDataFolder(folders[i]->path());
+    QCOMPARE(entries(recent),
+             (QStringList{folders[6]->path(), folders[5]->path(), folders[4]->path(),
+                          folders[3]->path(), folders[2]->path()}));
+  }
+  // The next start lists them again; choosing one makes it the data folder and the latest.
+  WindowSession session;
+  QMenu& recent = *session.window().recentDataFoldersMenu();
+  QVERIFY(recent.isEnabled());
+  QCOMPARE(entries(recent).size(), ari2xls::DataFolderSetting::kRecentFolders);
+  QString chosen;
+  session.console().setDataFolderHandler(
+      [&](std::string folder) { chosen = QString::fromStdString(folder); });
+  recent.actions()[3]->trigger();
+  QCOMPARE(chosen, folders[3]->path());
+  QCOMPARE(session.window().dataFolder(), folders[3]->path());
+  QCOMPARE(ari2xls::DataFolderSetting::load(), folders[3]->path());
+  QCOMPARE(entries(recent).first(), folders[3]->path());
+  QCOMPARE(entries(recent).size(), ari2xls::DataFolderSetting::kRecentFolders);
+  QCOMPARE(entries(recent).count(folders[3]->path()), 1);
+  forgetDataFolders();
+}
+
+void FrameWindowTest::fileCommandsGoBeforeExit() {
+  WindowSession session;
+  QAction* added = session.window().addFileCommand(QStringLiteral("&Something"));
+  auto* file = qobject_cast<QMenu*>(session.window().exitAction()->parent());
+  QVERIFY(file != nullptr);
+  QList<QAction*> actions = file->actions();
+  QCOMPARE(actions.last(), session.window().exitAction());
+  QVERIFY(actions[actions.size() - 2]->isSeparator());
+  QCOMPARE(actions[actions.size() - 3], added);
+  QCOMPARE(actions.first(), session.window().dataFolderAction());
 }
 
 int runFrameWindowTests(int argc, char** argv) {

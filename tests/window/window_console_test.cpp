@@ -449,10 +449,12 @@ void WindowConsoleTest::dataFolderChosenAppliesFromTheNextDataSetAndIsRemembered
   QTRY_VERIFY(session.console().gate().holdsProgram());
 
   // Chosen while the data set abc is under way: abc still goes to d:\data\map\ on drive D.
+  // The dialog opens at the folder in use.
   session.window().dataFolderAction()->trigger();
   auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
   QVERIFY(dialog != nullptr);
   QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+  QCOMPARE(dialog->directory().absolutePath(), session.mapPath(QString()).chopped(1));
   dialog->setDirectory(other.path());
   static_cast<QDialog*>(dialog)->accept();  // as the dialog's Choose button does
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);

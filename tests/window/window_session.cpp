@@ -8,6 +8,7 @@
 #include "driver/program.h"
 #include "hostfs/drive_map.h"
 #include "recordio/end_of_run_question.h"
+#include "window/drive_data_folder.h"
 
 namespace ari2xls::testing {
 
@@ -45,6 +46,7 @@ WindowSession::WindowSession(Options options) : options_(options) {
   setup.runningWord = texts.running;
   setup.pausedWord = texts.paused;
   setup.finishedWord = texts.finished;
+  setup.driveDataFolder = driveDataFolder(dir_.path().toStdString());
   console_ = std::make_unique<WindowConsole>(setup);
 
   DriveMap drives;
