@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -36,6 +37,11 @@ FrameWindow::FrameWindow(const QString& title, const QString& statusWord) {
   pauseAction_ = program->addAction(tr("&Pause"));
   resumeAction_ = program->addAction(tr("&Resume"));
   setPauseActions(true, false);
+  program->addSeparator();
+  // Offered once a run has ended and the window stays open.
+  newRunAction_ = program->addAction(tr("&New run"));
+  newRunAction_->setShortcut(QKeySequence::New);
+  newRunAction_->setEnabled(false);
 
   pending_ = new QLabel(this);
   statusWord_ = new QLabel(statusWord, this);

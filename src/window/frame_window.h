@@ -17,8 +17,8 @@ namespace ari2xls {
 class DialogueView;
 
 /// The converter's frame window: the menu bar (File with the data folder's commands and Exit,
-/// Program with Pause and Resume), the status bar (the status word, whether input is pending and
-/// the data folder) and the area that holds the text child window Graphic1.
+/// Program with Pause, Resume and New run), the status bar (the status word, whether input is
+/// pending and the data folder) and the area that holds the text child window Graphic1.
 class FrameWindow : public QMainWindow {
   Q_OBJECT
 
@@ -59,6 +59,7 @@ class FrameWindow : public QMainWindow {
   QAction* exitAction() const { return exitAction_; }
   QAction* pauseAction() const { return pauseAction_; }
   QAction* resumeAction() const { return resumeAction_; }
+  QAction* newRunAction() const { return newRunAction_; }
   QAction* dataFolderAction() const { return dataFolderAction_; }
   QAction* openDataFolderAction() const { return openDataFolderAction_; }
   /// File > Recent data folders.
@@ -90,6 +91,7 @@ class FrameWindow : public QMainWindow {
   QAction* exitAction_ = nullptr;
   QAction* pauseAction_ = nullptr;
   QAction* resumeAction_ = nullptr;
+  QAction* newRunAction_ = nullptr;
   QAction* dataFolderAction_ = nullptr;
   QAction* openDataFolderAction_ = nullptr;
   QMenu* fileMenu_ = nullptr;

@@ -18,6 +18,13 @@ void ProgramGate::stop() {
   notifyAll([this] { stopped_ = true; });
 }
 
+void ProgramGate::reopen() {
+  notifyAll([this] {
+    stopped_ = false;
+    paused_ = false;
+  });
+}
+
 void ProgramGate::enterConsoleOperation() {
   std::unique_lock<std::mutex> lock(mutex_);
   waitWhile(lock, [this] { return paused_ || closing_; });

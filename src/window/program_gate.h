@@ -28,6 +28,9 @@ class ProgramGate {
   void beginClose();
   /// Ends every wait, present and future, with ProgramStopped.
   void stop();
+  /// Lets a new program's thread pass again once the stopped one has ended: neither paused nor
+  /// stopped. Not after beginClose().
+  void reopen();
 
   /// Before a console operation (the program's thread).
   void enterConsoleOperation();

@@ -67,6 +67,7 @@ WindowConsole::WindowConsole(WindowConsoleSetup setup)
   window_->setRecentDataFolders(DataFolderSetting::recent());
   QObject::connect(window_->pauseAction(), &QAction::triggered, window_, [this] { pause(); });
   QObject::connect(window_->resumeAction(), &QAction::triggered, window_, [this] { resume(); });
+  QObject::connect(window_->newRunAction(), &QAction::triggered, window_, [this] { newRun(); });
 }
 
 WindowConsole::~WindowConsole() {
@@ -81,12 +82,17 @@ void WindowConsole::stopProgram() {
 
 void WindowConsole::start(std::function<void()> program, std::function<void()> closeHandler,
                           ProcessEnd processEnd) {
+  runProgram_ = std::move(program);
   closeHandler_ = std::move(closeHandler);
   processEnd_ = std::move(processEnd);
   window_->show();
-  program_ = std::thread([this, program = std::move(program)] {
+  startProgramThread();
+}
+
+void WindowConsole::startProgramThread() {
+  program_ = std::thread([this] {
     try {
-      program();
+      runProgram_();
     } catch (const ProgramStopped&) {
       return;
     } catch (...) {
@@ -98,6 +104,26 @@ void WindowConsole::start(std::function<void()> program, std::function<void()> c
   });
   // Named so that a debugger or a test finds the program's thread among Qt's.
   nameThread(program_, kProgramThreadName);
+}
+
+void WindowConsole::newRun() {
+  if (!runKept_ || closing_) return;
+  runKept_ = false;
+  window_->newRunAction()->setEnabled(false);
+  // The ended run's thread waits for good: it ends here, and the new one starts from the top.
+  stopProgram();
+  gate_.reopen();
+  gate_.notifyAll([this] { typed_.clear(); });
+  runStatus_.store(-1);
+  finished_ = false;
+  window_->setStatusWord(charset_.toDisplay(setup_.runningWord));
+  window_->setPauseActions(true, false);
+  window_->setInputPending(false);
+  DialogueView& dialogue = window_->dialogue();
+  dialogue.appendOutputLine(QString());
+  dialogue.setTypingEnabled(true);
+  dialogue.setFocus();
+  startProgramThread();
 }
 
 int WindowConsole::ask(std::function<void(const std::shared_ptr<Reply>&)> task) {
@@ -276,6 +302,8 @@ void WindowConsole::keepOpen() {
   // Nothing more is read: the dialogue stays as it is, for reading and copying.
   post([this] {
     if (DialogueView* dialogue = window_->dialogueIfShown()) dialogue->setTypingEnabled(false);
+    runKept_ = true;
+    window_->newRunAction()->setEnabled(true);
   });
   waitForever();
 }

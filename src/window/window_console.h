@@ -88,6 +88,10 @@ class WindowConsole : public HostConsole {
 
   /// Stops the program's thread at its wait and joins it; the console stays as it is.
   void stopProgram();
+  /// Program > New run, once a run has ended and the window stays open (the window's thread):
+  /// starts the program again in the same window. Graphic1 keeps the earlier runs, an empty
+  /// line below them, and the new run's banner follows; the status word is Running again.
+  void newRun();
   /// Closes the window (the window's thread): every unit no statement holds is closed and the
   /// process ends, by `signal` when it is not 0 and the run is still going.
   void closeWindow(int signal);
@@ -105,6 +109,8 @@ class WindowConsole : public HostConsole {
   int ask(std::function<void(const std::shared_ptr<Reply>&)> task);
   /// Runs `task` on the window's thread without waiting.
   void post(std::function<void()> task);
+  /// Starts the program's thread on the program given to start().
+  void startProgramThread();
   /// Waits for good: the program's part in the run is over.
   [[noreturn]] void waitForever();
   /// Shows a modal box; its answer (true for Yes) goes to `reply`.
@@ -122,6 +128,7 @@ class WindowConsole : public HostConsole {
   ProgramGate gate_;
   FrameWindow* window_;
   QPointer<QMessageBox> box_;
+  std::function<void()> runProgram_;
   std::function<void()> closeHandler_;
   ProcessEnd processEnd_;
   std::thread program_;
@@ -132,6 +139,8 @@ class WindowConsole : public HostConsole {
   // The window's thread's own state.
   bool finished_ = false;
   bool closing_ = false;
+  // The run has ended and the window stays: the program's thread only waits.
+  bool runKept_ = false;
 };
 
 }  // namespace ari2xls

@@ -1,12 +1,16 @@
 // The frame window around the dialogue, as a user meets it: Graphic1 in the frame, the status bar
 // and the File and Program menus. Runs under the offscreen platform.
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +21,7 @@
 #include "window/data_folder_setting.h"
 #include "window/window_session.h"
 
+using ari2xls::testing::shownBox;
 using ari2xls::testing::WindowSession;
 
 namespace {
@@ -40,6 +45,24 @@ class UrlCatcher : public QObject {
  public slots:
   void open(const QUrl& url) { opened.append(url); }
 };
+
+// The text of the question box after a run that ended with `code`.
+QString questionText(int code) {
+  return QStringLiteral("Program Terminated with exit code %1\nExit Window?").arg(code);
+}
+
+// Clicks `button` of the box shown now.
+void answer(QMessageBox::StandardButton button) {
+  QMessageBox* box = shownBox();
+  QVERIFY(box != nullptr);
+  QTest::mouseClick(box->button(button), Qt::LeftButton);
+}
+
+// The table file of the sample data set.
+QByteArray sampleTable() {
+  QFile file(QStringLiteral(ARI2XLS_SAMPLE_DIR "/abcari.xls"));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Forgets the data folder and the recent folders a test has remembered.
 void forgetDataFolders() {
@@ -65,6 +88,9 @@ class FrameWindowTest : public QObject {
   void dataFolderIsShownFromTheStartAndOpensInTheFileManager();
   void recentDataFoldersAreRememberedAndChosenAgain();
   void fileCommandsGoBeforeExit();
+  void newRunStartsTheDialogueAgainBelowTheEndedOne_data();
+  void newRunStartsTheDialogueAgainBelowTheEndedOne();
+  void closingDuringANewRunEndsWithOne();
 };
 
 void FrameWindowTest::graphic1FillsTheFrameAndCannotBeMinimisedOrClosed() {
@@ -165,6 +191,84 @@ void FrameWindowTest::fileCommandsGoBeforeExit() {
   QVERIFY(actions[actions.size() - 2]->isSeparator());
   QCOMPARE(actions[actions.size() - 3], added);
   QCOMPARE(actions.first(), session.window().dataFolderAction());
+}
+
+void FrameWindowTest::newRunStartsTheDialogueAgainBelowTheEndedOne_data() {
+  QTest::addColumn<QString>("firstAnswer");
+  QTest::addColumn<bool>("failed");
+  QTest::newRow("after a normal end") << QStringLiteral("abc") << false;
+  QTest::newRow("after a failure") << QStringLiteral("nofile") << true;
+}
+
+void FrameWindowTest::newRunStartsTheDialogueAgainBelowTheEndedOne() {
+  QFETCH(QString, firstAnswer);
+  QFETCH(bool, failed);
+  WindowSession session;
+  QAction* newRun = session.window().newRunAction();
+  QCOMPARE(newRun->shortcut(), QKeySequence(QKeySequence::New));
+  session.start();
+  QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
+  QStringList banner = session.dialogue()->lines();
+  QCOMPARE(banner.size(), 5);
+  QVERIFY(!newRun->isEnabled());
+  session.typeLine(firstAnswer);
+  if (failed) {
+    QTRY_VERIFY(shownBox() != nullptr);
+    QCOMPARE(shownBox()->icon(), QMessageBox::Critical);
+    answer(QMessageBox::Ok);
+  } else {
+    QTRY_COMPARE(session.dialogue()->lines().size(), 12);
+    session.typeLine(QStringLiteral("0"));
+  }
+  QTRY_VERIFY(shownBox() != nullptr);
+  QCOMPARE(shownBox()->text(), questionText(failed ? 1 : 0));
+  // Finished, but the question is still up: no new run yet.
+  QVERIFY(!newRun->isEnabled());
+  answer(QMessageBox::No);
+  QTRY_VERIFY(newRun->isEnabled());
+  QStringList ended = session.dialogue()->lines();
+
+  // Ctrl+N in the window: the earlier run stays above an empty line, the banner follows.
+  session.window().activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&session.window()));
+  QTest::keyClick(session.dialogue(), Qt::Key_N, Qt::ControlModifier);
+  QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
+  QVERIFY(!newRun->isEnabled());
+  QCOMPARE(session.window().statusWord(), QStringLiteral("Running"));
+  QVERIFY(session.window().pauseAction()->isEnabled());
+  QVERIFY(!session.dialogue()->isReadOnly());
+  QCOMPARE(session.dialogue()->lines(), ended + QStringList{QString()} + banner);
+
+  // The new run is a whole run of its own: its table, its question, its exit code.
+  QFile::remove(session.mapPath(QStringLiteral("abcari.xls")));
+  session.typeLine(QStringLiteral("abc"));
+  QTRY_COMPARE(session.dialogue()->lines().size(), ended.size() + 1 + 12);
+  QCOMPARE(session.mapFile(QStringLiteral("abcari.xls")), sampleTable());
+  session.typeLine(QStringLiteral("0"));
+  QTRY_VERIFY(shownBox() != nullptr);
+  QCOMPARE(shownBox()->text(), questionText(0));
+  QCOMPARE(session.window().statusWord(), QStringLiteral("Finished"));
+  answer(QMessageBox::Yes);
+  QTRY_VERIFY(session.ended);
+  QCOMPARE(session.endStatus, 0);
+}
+
+void FrameWindowTest::closingDuringANewRunEndsWithOne() {
+  WindowSession session;
+  session.start();
+  QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
+  session.typeLine(QStringLiteral("abc"));
+  QTRY_COMPARE(session.dialogue()->lines().size(), 12);
+  session.typeLine(QStringLiteral("0"));
+  QTRY_VERIFY(shownBox() != nullptr);
+  answer(QMessageBox::No);
+  QTRY_VERIFY(session.window().newRunAction()->isEnabled());
+  session.window().newRunAction()->trigger();
+  QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
+  // The ended run's status 0 is not the new run's: closed while it goes on, it ends with 1.
+  session.window().exitAction()->trigger();
+  QTRY_VERIFY(session.ended);
+  QCOMPARE(session.endStatus, 1);
 }
 
 int runFrameWindowTests(int argc, char** argv) {
