@@ -103,13 +103,11 @@ int BatchConversion::convertAll(const std::vector<std::string>& operands) {
   if (failure_) std::rethrow_exception(failure_);
   report_.progressEnded();
 
-  reportLine(groupedCount(converted_) + (converted_ == 1 ? " data set" : " data sets") +
-             " converted, " + groupedCount(failed_) + " failed, " + groupedCount(skipped_) +
-             " skipped");
+  reportLine(summaryLine(converted_, failed_, upToDate_, skipped_));
   if (outError_ != 0) {
     reportLine(std::string("write error: ") + std::strerror(static_cast<int>(outError_)));
   }
-  return failed_ > 0 || notDataSets_ > 0 || outError_ != 0 ? 1 : 0;
+  return failed_ > 0 || skipped_ > 0 || outError_ != 0 ? 1 : 0;
 }
 
 void BatchConversion::runGuarded(Worker& worker, const std::vector<std::string>& operands) {
@@ -297,11 +295,10 @@ void BatchConversion::tally(Outcome outcome, bool withProgress) {
       ++failed_;
       break;
     case Outcome::kUpToDate:
-      ++skipped_;
+      ++upToDate_;
       break;
     case Outcome::kNotADataSet:
       ++skipped_;
-      ++notDataSets_;
       break;
   }
   // Counted and shown in one turn, so the bar never goes back.
@@ -418,6 +415,13 @@ void runBatch(HostConsole& console, BatchConversion& batch,
   console.closeConsole();
   // The console ends the process; one that came back would break that contract.
   std::abort();
+}
+
+std::string summaryLine(std::size_t converted, std::size_t failed, std::size_t upToDate,
+                        std::size_t skipped) {
+  return groupedCount(converted) + (converted == 1 ? " data set" : " data sets") + " converted, " +
+         groupedCount(failed) + " failed, " + groupedCount(upToDate) + " up to date, " +
+         groupedCount(skipped) + " skipped";
 }
 
 std::string groupedCount(std::size_t count) {

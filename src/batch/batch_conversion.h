@@ -33,7 +33,7 @@ class UnitTable;
 /// What a batch does besides converting.
 struct BatchOptions {
   /// Convert only data sets whose table is missing or older than its raw channel or companion
-  /// file; the rest count as skipped.
+  /// file; the rest count as up to date.
   bool onlyNew = false;
   /// One line on stdout per table written: its host path.
   bool verbose = false;
@@ -168,7 +168,8 @@ class BatchConversion {
 
   /// Guards the counts and the progress.
   std::mutex tallyMutex_;
-  std::size_t converted_ = 0, failed_ = 0, skipped_ = 0, notDataSets_ = 0, done_ = 0;
+  /// skipped_ counts the operands that name no data set; upToDate_ those --new left as they were.
+  std::size_t converted_ = 0, failed_ = 0, upToDate_ = 0, skipped_ = 0, done_ = 0;
 
   /// Guards outError_ and the writes to stdout, so that nothing follows a failed write.
   std::mutex outMutex_;
@@ -189,6 +190,11 @@ class BatchConversion {
 /// the process through `console` with the batch's status. Never returns.
 [[noreturn]] void runBatch(HostConsole& console, BatchConversion& batch,
                            const std::vector<std::string>& operands);
+
+/// The line that ends a batch: "12 data sets converted, 1 failed, 30 up to date, 2 skipped"
+/// ("1 data set converted" for one), each count grouped as groupedCount() groups it.
+std::string summaryLine(std::size_t converted, std::size_t failed, std::size_t upToDate,
+                        std::size_t skipped);
 
 /// `count` with a comma between groups of three digits: "1,204".
 std::string groupedCount(std::size_t count);

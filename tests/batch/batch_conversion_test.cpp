@@ -210,17 +210,18 @@ TEST_F(BatchConversionTest, ConvertAllShowsProgressAndEndsWithTheSummary) {
                                              operand("notes.txt")};
   int status = withBatch({}, [&](BatchConversion& batch) { return batch.convertAll(operands); });
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(report_.events, (std::vector<std::string>{
-                                "[started 3]",
-                                "[1 done]",
-                                "err: ari2xls: " + operands[1] + ": " + operand("xyz.se") +
-                                    ": No such file or directory (error 29)",
-                                "[2 done]",
-                                "err: ari2xls: " + operands[2] + ": skipped: not a .ari file",
-                                "[3 done]",
-                                "[ended]",
-                                "err: ari2xls: 1 data set converted, 1 failed, 1 skipped",
-                            }));
+  EXPECT_EQ(report_.events,
+            (std::vector<std::string>{
+                "[started 3]",
+                "[1 done]",
+                "err: ari2xls: " + operands[1] + ": " + operand("xyz.se") +
+                    ": No such file or directory (error 29)",
+                "[2 done]",
+                "err: ari2xls: " + operands[2] + ": skipped: not a .ari file",
+                "[3 done]",
+                "[ended]",
+                "err: ari2xls: 1 data set converted, 1 failed, 0 up to date, 1 skipped",
+            }));
 }
 
 TEST_F(BatchConversionTest, AFailedOutputLineEndsTheOutputAndFailsTheBatch) {
@@ -344,7 +345,7 @@ TEST_F(BatchConversionTest, SeveralWorkersTellWhatOneTellsAndNeverShareATable) {
   EXPECT_EQ(status1, 1);
   EXPECT_EQ(four.lines, one.lines);
   EXPECT_EQ(four.last, one.last);
-  EXPECT_EQ(one.last, "err: ari2xls: 31 data sets converted, 7 failed, 1 skipped");
+  EXPECT_EQ(one.last, "err: ari2xls: 31 data sets converted, 7 failed, 0 up to date, 1 skipped");
   std::vector<std::string> progress = {"[started " + std::to_string(operands.size()) + "]"};
   for (std::size_t i = 1; i <= operands.size(); ++i) {
     progress.push_back("[" + std::to_string(i) + " done]");

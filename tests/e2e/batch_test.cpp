@@ -105,7 +105,7 @@ TEST_F(BatchTest, FolderOfGoodBadAndUnnamableOperandsInOneCall) {
                 skipped("a?c.ari", "the base name holds a character file names may not hold") +
                 skipped("notes.txt", "not a .ari file") +
                 skipped(".ari", "no base name before .ari") +
-                "ari2xls: 4 data sets converted, 3 failed, 8 skipped\n");
+                "ari2xls: 4 data sets converted, 3 failed, 0 up to date, 8 skipped\n");
   EXPECT_EQ(result.out, "") << "no dialogue and no table lines without --verbose";
   EXPECT_EQ(describeEnd(result), "exit 1");
 
@@ -150,7 +150,7 @@ TEST_F(BatchTest, LetterCaseTwinsInOneFolderNeverShareATable) {
                             twin(again, inFolder("abc.ari")) + "ari2xls: " + inFolder("bad.ari") +
                             ": a value is not a number (error 59)\n" +
                             twin(inFolder("BAD.ARI"), inFolder("bad.ari")) +
-                            "ari2xls: 4 data sets converted, 4 failed, 0 skipped\n");
+                            "ari2xls: 4 data sets converted, 4 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
   // The same name twice is the same data set, converted again.
   EXPECT_EQ(readFolderFile("abcari.xls"), abc.expectedTableFile());
@@ -185,8 +185,9 @@ TEST_F(BatchTest, AMissingCompanionFileIsAFailureAndNothingIsCreated) {
     EXPECT_EQ(result.err,
               missing("nose.ari", "nose.se") + "ari2xls: " + inFolder("gone.ari") + ": " +
                   std::strerror(ENOENT) + " (error 29)\n" + missing("dangle.ari", "dangle.se") +
-                  (options.empty() ? "ari2xls: 1 data set converted, 3 failed, 0 skipped\n"
-                                   : "ari2xls: 0 data sets converted, 3 failed, 1 skipped\n"));
+                  (options.empty()
+                       ? "ari2xls: 1 data set converted, 3 failed, 0 up to date, 0 skipped\n"
+                       : "ari2xls: 0 data sets converted, 3 failed, 1 up to date, 0 skipped\n"));
     EXPECT_EQ(describeEnd(result), "exit 1");
     auto after = snapshotDrive();
     after.erase("run7/upari.xls");
@@ -219,7 +220,7 @@ TEST_F(BatchTest, TablesAreTheDialoguesAndAFailureNeverReachesTheNextDataSet) {
                             inFolder("bad2.ari") + ": " + inFolder("bad2.se") + ": " +
                             std::strerror(EACCES) +
                             " (error 9)\n"
-                            "ari2xls: 2 data sets converted, 2 failed, 0 skipped\n");
+                            "ari2xls: 2 data sets converted, 2 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(readFolderFile("abcari.xls"), readMapFile("abcari.xls"));
   EXPECT_EQ(readFolderFile("defari.xls"), readMapFile("defari.xls"));
@@ -232,7 +233,7 @@ TEST_F(BatchTest, EveryDataSetConvertedIsStatusZeroAndVerboseNamesEachTable) {
   RunResult result = runBatch({"abc.ari", "def.ari"}, {"--verbose"});
 
   EXPECT_EQ(result.out, inFolder("abcari.xls") + "\n" + inFolder("defari.xls") + "\n");
-  EXPECT_EQ(result.err, "ari2xls: 2 data sets converted, 0 failed, 0 skipped\n");
+  EXPECT_EQ(result.err, "ari2xls: 2 data sets converted, 0 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 0");
 
   // An operand without a directory is in the working directory; -v is the short form.
@@ -242,7 +243,7 @@ TEST_F(BatchTest, EveryDataSetConvertedIsStatusZeroAndVerboseNamesEachTable) {
   child.closeInput();
   RunResult relative = child.finish();
   EXPECT_EQ(relative.out, "./ghiari.xls\n");
-  EXPECT_EQ(relative.err, "ari2xls: 1 data set converted, 0 failed, 0 skipped\n");
+  EXPECT_EQ(relative.err, "ari2xls: 1 data set converted, 0 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(readMapFile("ghiari.xls"), highValuesDataSet().expectedTableFile());
 }
 
@@ -262,14 +263,36 @@ TEST_F(BatchTest, NewConvertsOnlyWhatIsMissingOrOlderThanItsFiles) {
 
   EXPECT_EQ(result.out, inFolder("defari.xls") + "\n" + inFolder("ghiari.xls") + "\n" +
                             inFolder("jklari.xls") + "\n");
-  EXPECT_EQ(result.err, "ari2xls: 3 data sets converted, 0 failed, 1 skipped\n");
+  EXPECT_EQ(result.err, "ari2xls: 3 data sets converted, 0 failed, 1 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 0");
   EXPECT_EQ(timeOf("abcari.xls"), 1000000) << "an up-to-date table is not rewritten";
   EXPECT_EQ(readFolderFile("jklari.xls"), abc.expectedTableFile());
 
   RunResult again = runBatch({"abc.ari", "def.ari", "ghi.ari", "jkl.ari"}, {"--new"});
-  EXPECT_EQ(again.err, "ari2xls: 0 data sets converted, 0 failed, 4 skipped\n");
+  EXPECT_EQ(again.err, "ari2xls: 0 data sets converted, 0 failed, 4 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(again), "exit 0");
+}
+
+// A data set --new leaves as it was is up to date, not skipped: skipped are the operands that name
+// no data set, and only they (with the failures) make the batch fail.
+TEST_F(BatchTest, UpToDateIsCountedApartFromSkipped) {
+  const DataSet abc = workedExampleDataSet();
+  for (const char* base : {"abc", "def", "ghi"}) writeFolderDataSet(base, abc);
+  ASSERT_EQ(describeEnd(runBatch({"abc.ari", "def.ari"})), "exit 0");
+  for (const char* name : {"abc.ari", "abc.se", "def.ari", "def.se"}) setTime(name, 1000000);
+
+  RunResult result =
+      runBatch({"abc.ari", "ghi.ari", "notes.txt", "def.ari", "gone.ari"}, {"--new"});
+
+  EXPECT_EQ(result.err, "ari2xls: " + inFolder("notes.txt") + ": skipped: not a .ari file\n" +
+                            "ari2xls: " + inFolder("gone.ari") + ": " + std::strerror(ENOENT) +
+                            " (error 29)\n"
+                            "ari2xls: 1 data set converted, 1 failed, 2 up to date, 1 skipped\n");
+  EXPECT_EQ(describeEnd(result), "exit 1");
+
+  RunResult upToDate = runBatch({"abc.ari", "def.ari", "ghi.ari"}, {"--new"});
+  EXPECT_EQ(upToDate.err, "ari2xls: 0 data sets converted, 0 failed, 3 up to date, 0 skipped\n");
+  EXPECT_EQ(describeEnd(upToDate), "exit 0");
 }
 
 // A table that a failed write left behind holds part of a table, or nothing, and is as new as a
@@ -304,7 +327,8 @@ TEST_F(BatchTest, NewConvertsAgainEveryTableAFailedWriteLeftBehind) {
                 std::strerror(EFBIG) + " (error 38)\n";
   }
   ASSERT_TRUE(full.err.starts_with(expected)) << full.err;
-  EXPECT_TRUE(full.err.ends_with("ari2xls: 0 data sets converted, 21 failed, 0 skipped\n"))
+  EXPECT_TRUE(
+      full.err.ends_with("ari2xls: 0 data sets converted, 21 failed, 0 up to date, 0 skipped\n"))
       << full.err;
   EXPECT_EQ(readFolderFile("s10ari.xls"), abc.expectedTableFile().substr(0, 1000));
   for (int i = 10; i < 30; ++i) {
@@ -315,7 +339,7 @@ TEST_F(BatchTest, NewConvertsAgainEveryTableAFailedWriteLeftBehind) {
 
   RunResult again = run("", {.args = args});
 
-  EXPECT_EQ(again.err, "ari2xls: 21 data sets converted, 0 failed, 0 skipped\n");
+  EXPECT_EQ(again.err, "ari2xls: 21 data sets converted, 0 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(again), "exit 0");
   for (int i = 10; i < 30; ++i) {
     EXPECT_EQ(readFolderFile("s" + std::to_string(i) + "ari.xls"), abc.expectedTableFile()) << i;
@@ -333,11 +357,12 @@ TEST_F(BatchTest, ATableThatCannotBeMarkedOutOfDateIsSaid) {
   RunResult result =
       run("", {.args = {inFolder("abc.ari")}, .unprivileged = true, .limits = {"--fsize=1000"}});
 
-  EXPECT_EQ(result.err, "ari2xls: " + inFolder("abc.ari") + ": " + inFolder("abcari.xls") + ": " +
-                            std::strerror(EFBIG) + " (error 38)\nari2xls: " + inFolder("abc.ari") +
-                            ": " + inFolder("abcari.xls") +
-                            ": cannot be marked out of date for --new: " + std::strerror(EPERM) +
-                            "\nari2xls: 0 data sets converted, 1 failed, 0 skipped\n");
+  EXPECT_EQ(result.err,
+            "ari2xls: " + inFolder("abc.ari") + ": " + inFolder("abcari.xls") + ": " +
+                std::strerror(EFBIG) + " (error 38)\nari2xls: " + inFolder("abc.ari") + ": " +
+                inFolder("abcari.xls") +
+                ": cannot be marked out of date for --new: " + std::strerror(EPERM) +
+                "\nari2xls: 0 data sets converted, 1 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
 }
 
@@ -353,18 +378,20 @@ TEST_F(BatchTest, ProgressBarOnATerminalOnlyAndErasedAtTheEnd) {
   EXPECT_TRUE(screen.starts_with("\r[")) << ::testing::PrintToString(screen);
   EXPECT_NE(screen.find(" 0/3  "), std::string::npos) << ::testing::PrintToString(screen);
   EXPECT_NE(screen.find(" 3/3  "), std::string::npos) << ::testing::PrintToString(screen);
-  EXPECT_TRUE(screen.ends_with("\r\x1b[Kari2xls: 3 data sets converted, 0 failed, 0 skipped\r\n"))
+  EXPECT_TRUE(screen.ends_with(
+      "\r\x1b[Kari2xls: 3 data sets converted, 0 failed, 0 up to date, 0 skipped\r\n"))
       << ::testing::PrintToString(screen);
 
   ChildProcess piped(argv, environment({}), workingDirectory());
   piped.closeInput();
   RunResult inPipe = piped.finish();
-  EXPECT_EQ(inPipe.err, "ari2xls: 3 data sets converted, 0 failed, 0 skipped\n");
+  EXPECT_EQ(inPipe.err, "ari2xls: 3 data sets converted, 0 failed, 0 up to date, 0 skipped\n");
 
   // One data set has nothing to show progress of.
   TerminalSession single(converterCommand({inFolder("abc.ari")}), environment({}),
                          workingDirectory());
-  EXPECT_EQ(single.finish().out, "ari2xls: 1 data set converted, 0 failed, 0 skipped\r\n");
+  EXPECT_EQ(single.finish().out,
+            "ari2xls: 1 data set converted, 0 failed, 0 up to date, 0 skipped\r\n");
 }
 
 TEST_F(BatchTest, CtrlCOnTheTerminalEndsTheBatchAndErasesTheBar) {
@@ -399,7 +426,7 @@ TEST_F(BatchTest, NamesInTheHostCharacterSetMustConvertBothWays) {
 
   EXPECT_EQ(result.err, "ari2xls: " + inFolder("caf\xc3\xa9.ari") +
                             ": skipped: the base name does not convert to code page 932\n"
-                            "ari2xls: 1 data set converted, 0 failed, 1 skipped\n");
+                            "ari2xls: 1 data set converted, 0 failed, 0 up to date, 1 skipped\n");
   EXPECT_EQ(readFolderFile(data + "ari.xls"), abc.expectedTableFile());
 }
 
@@ -441,7 +468,7 @@ TEST_F(BatchTest, VerboseLinesThatCannotBeWrittenMakeTheBatchFail) {
   RunResult result = child.finish();
 
   EXPECT_EQ(result.err,
-            "ari2xls: 1 data set converted, 0 failed, 0 skipped\n"
+            "ari2xls: 1 data set converted, 0 failed, 0 up to date, 0 skipped\n"
             "ari2xls: write error: No space left on device\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(readFolderFile("abcari.xls"), workedExampleDataSet().expectedTableFile());
@@ -460,7 +487,7 @@ TEST_F(BatchTest, AnUnreadableRawChannelFileIsThatDataSetsFailureOnly) {
 
   EXPECT_EQ(result.err, "ari2xls: " + inFolder("abc.ari") + ": " + std::strerror(EACCES) +
                             " (error 9)\n"
-                            "ari2xls: 1 data set converted, 1 failed, 0 skipped\n");
+                            "ari2xls: 1 data set converted, 1 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(readFolderFile("abcari.xls"), std::nullopt);
   EXPECT_EQ(readFolderFile("defari.xls"), workedExampleDataSet().expectedTableFile());
@@ -478,7 +505,8 @@ TEST_F(BatchTest, ATableAnotherProgramHoldsFailsWithTheSystemsDescription) {
 
   const std::string start =
       "ari2xls: " + inFolder("abc.ari") + ": " + inFolder("abcari.xls") + ": ";
-  const std::string summary = " (error 30)\nari2xls: 1 data set converted, 1 failed, 0 skipped\n";
+  const std::string summary =
+      " (error 30)\nari2xls: 1 data set converted, 1 failed, 0 up to date, 0 skipped\n";
   EXPECT_TRUE(result.err == start + std::strerror(EAGAIN) + summary ||
               result.err == start + std::strerror(EACCES) + summary)
       << result.err;

@@ -101,7 +101,7 @@ TEST_F(ManyFoldersTest, WatchesAreHeldForABoundedNumberOfFoldersAndALeftFolderIs
   close(companionWriter);
 
   EXPECT_EQ(result.out, tables + hold + "/ABCari.xls\n" + folder(0) + "/abcARI.XLS\n");
-  EXPECT_EQ(result.err, "ari2xls: 202 data sets converted, 0 failed, 0 skipped\n");
+  EXPECT_EQ(result.err, "ari2xls: 202 data sets converted, 0 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 0");
   EXPECT_EQ(namesIn(folder(0)), (std::vector<std::string>{"ABC.ARI", "ABC.SE", "abcARI.XLS"}));
   for (int i : {0, 1, kFolders - 1}) {

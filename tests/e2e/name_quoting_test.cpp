@@ -56,7 +56,7 @@ TEST_F(NameQuotingTest, BatchLinesQuoteOperandsAndTablePaths) {
                 "ari2xls: " +
                 driveRoot() +
                 "/it's.ari: skipped: the base name holds an apostrophe\n"
-                "ari2xls: 2 data sets converted, 1 failed, 4 skipped\n");
+                "ari2xls: 2 data sets converted, 1 failed, 0 up to date, 4 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
 }
 
@@ -75,7 +75,7 @@ TEST_F(NameQuotingTest, WorkbookFailureLineQuotesItsNames) {
   EXPECT_EQ(result.err, "ari2xls: '" + driveRoot() +
                             "/a'$'\\177''.ari': the workbook 'd:\\data\\map\\a'$'\\177''ari.xlsx' "
                             "cannot be written: Is a directory\n"
-                            "ari2xls: 0 data sets converted, 1 failed, 0 skipped\n");
+                            "ari2xls: 0 data sets converted, 1 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
 }
 

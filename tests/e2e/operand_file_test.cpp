@@ -67,12 +67,13 @@ TEST_P(OperandFileCaseTest, TheFileNamedIsReadAndNoTwinOfIt) {
   RunResult result = run("", {.args = {inFolder(c.operand)}});
 
   if (c.table != nullptr) {
-    EXPECT_EQ(result.err, "ari2xls: 1 data set converted, 0 failed, 0 skipped\n");
+    EXPECT_EQ(result.err, "ari2xls: 1 data set converted, 0 failed, 0 up to date, 0 skipped\n");
     EXPECT_EQ(describeEnd(result), "exit 0");
     EXPECT_EQ(readFolderFile(c.table), set_.expectedTableFile());
   } else {
-    EXPECT_EQ(result.err, "ari2xls: " + inFolder(c.operand) + ": " + c.failure +
-                              "\nari2xls: 0 data sets converted, 1 failed, 0 skipped\n");
+    EXPECT_EQ(result.err,
+              "ari2xls: " + inFolder(c.operand) + ": " + c.failure +
+                  "\nari2xls: 0 data sets converted, 1 failed, 0 up to date, 0 skipped\n");
     EXPECT_EQ(describeEnd(result), "exit 1");
     EXPECT_EQ(readFolderFile("abcari.xls"), std::nullopt);
   }
@@ -118,13 +119,13 @@ TEST_F(OperandFileTest, NewComparesTheTableWithTheFileNamed) {
   setTime("abc.ari", 1000002);  // a newer twin is no reason to convert abc.ARI
 
   RunResult upToDate = run("", {.args = {"--new", inFolder("abc.ARI")}});
-  EXPECT_EQ(upToDate.err, "ari2xls: 0 data sets converted, 0 failed, 1 skipped\n");
+  EXPECT_EQ(upToDate.err, "ari2xls: 0 data sets converted, 0 failed, 1 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(upToDate), "exit 0");
   EXPECT_EQ(readFolderFile("abcari.xls"), "old");
 
   setTime("abc.ARI", 1000003);
   RunResult newer = run("", {.args = {"--new", inFolder("abc.ARI")}});
-  EXPECT_EQ(newer.err, "ari2xls: 1 data set converted, 0 failed, 0 skipped\n");
+  EXPECT_EQ(newer.err, "ari2xls: 1 data set converted, 0 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(readFolderFile("abcari.xls"), set_.expectedTableFile());
 }
 

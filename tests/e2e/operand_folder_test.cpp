@@ -116,7 +116,7 @@ TEST_P(BatchFolderSwapTest, DataSetsAfterTheSwapUseTheNewFolder) {
     EXPECT_EQ(result.out, folder() + "/s1ari.xls\n" +
                               std::filesystem::canonical(oldFolder()).string() + "/s2ari.xls\n" +
                               s3s4);
-    EXPECT_EQ(result.err, "ari2xls: 4 data sets converted, 0 failed, 0 skipped\n");
+    EXPECT_EQ(result.err, "ari2xls: 4 data sets converted, 0 failed, 0 up to date, 0 skipped\n");
     EXPECT_EQ(describeEnd(result), "exit 0");
     EXPECT_EQ(readFile(oldFolder() + "/s1ari.xls"), before.expectedTableFile());
     EXPECT_EQ(readFile(oldFolder() + "/s2ari.xls"), before.expectedTableFile());
@@ -125,9 +125,10 @@ TEST_P(BatchFolderSwapTest, DataSetsAfterTheSwapUseTheNewFolder) {
   } else {
     // s2's second reading finds its folder gone; the data sets after it are there.
     EXPECT_EQ(result.out, folder() + "/s1ari.xls\n" + s3s4);
-    EXPECT_EQ(result.err, "ari2xls: " + folder() +
-                              "/s2.ari: No such file or directory (error 29)\n"
-                              "ari2xls: 3 data sets converted, 1 failed, 0 skipped\n");
+    EXPECT_EQ(result.err,
+              "ari2xls: " + folder() +
+                  "/s2.ari: No such file or directory (error 29)\n"
+                  "ari2xls: 3 data sets converted, 1 failed, 0 up to date, 0 skipped\n");
     EXPECT_EQ(describeEnd(result), "exit 1");
   }
   EXPECT_EQ(readFile(folder() + "/s3ari.xls"), after.expectedTableFile());

@@ -127,7 +127,8 @@ TEST_F(ParallelBatchTest, FourJobsTellAndWriteWhatOneJobDoesWithNewToo) {
 
   EXPECT_EQ(describeEnd(byOne), "exit 1");
   EXPECT_EQ(describeEnd(byFour), "exit 1");
-  EXPECT_EQ(lastLineOf(byOne.err), "ari2xls: 66 data sets converted, 13 failed, 1 skipped");
+  EXPECT_EQ(lastLineOf(byOne.err),
+            "ari2xls: 66 data sets converted, 13 failed, 0 up to date, 1 skipped");
   EXPECT_EQ(lastLineOf(byFour.err), lastLineOf(byOne.err)) << "the summary ends the batch";
   EXPECT_EQ(linesOf(asOne(byFour.out)), linesOf(byOne.out));
   EXPECT_EQ(linesOf(asOne(byFour.err)), linesOf(byOne.err));

@@ -83,7 +83,8 @@ TEST_F(ProgressBarTest, SigtermEndsTheBatchWhileTheTerminalsOutputIsStopped) {
 
 TEST_F(ProgressBarTest, BatchInTheBackgroundDrawsNoBarAndIsNotStoppedForIt) {
   const std::vector<std::string> argv = batchOf(3);
-  const std::string summary = "ari2xls: 3 data sets converted, 0 failed, 0 skipped\r\n";
+  const std::string summary =
+      "ari2xls: 3 data sets converted, 0 failed, 0 up to date, 0 skipped\r\n";
   for (bool tostop : {true, false}) {
     SCOPED_TRACE(tostop ? "stty tostop" : "stty -tostop");
     for (const char* base : {"s10000", "s10001", "s10002"}) {

@@ -144,7 +144,7 @@ TEST_F(SharingTest, ABatchWaitsForALockThatIsGivenUpSoon) {
     RunResult result = child->finish();
 
     EXPECT_TRUE(opened) << "the batch never had the file open";
-    EXPECT_EQ(result.err, "ari2xls: 1 data set converted, 0 failed, 0 skipped\n");
+    EXPECT_EQ(result.err, "ari2xls: 1 data set converted, 0 failed, 0 up to date, 0 skipped\n");
     EXPECT_EQ(describeEnd(result), "exit 0");
     EXPECT_EQ(readMapFile("abcari.xls"), set_.expectedTableFile());
     std::filesystem::remove(mapPath("abcari.xls"));

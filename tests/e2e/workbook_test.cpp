@@ -193,7 +193,7 @@ class WorkbookTest : public E2eTest {
     }
     RunResult result = run("", {.args = args});
     ASSERT_EQ(result.err, "ari2xls: " + std::to_string(workbookCases().size()) +
-                              " data sets converted, 0 failed, 0 skipped\n");
+                              " data sets converted, 0 failed, 0 up to date, 0 skipped\n");
     ASSERT_EQ(describeEnd(result), "exit 0");
     for (const WorkbookCase& c : workbookCases()) {
       ASSERT_EQ(readMapFile(c.base + "ari.xls"), c.set.expectedTableFile()) << c.base;
@@ -465,10 +465,11 @@ TEST_F(WorkbookTest, AWorkbookNeedsNoWorkingFileAndRunsOutOfRoomOnlyWhereItIsWri
     result = run("", batch);
     EXPECT_EQ(result.out, "") << c.what;
     EXPECT_EQ(result.err,
-              written ? "ari2xls: 1 data set converted, 0 failed, 0 skipped\n"
-                      : "ari2xls: " + mapPath("abc.ari") +
-                            ": the workbook d:\\data\\map\\abcari.xlsx cannot be written: " +
-                            c.reason + "\nari2xls: 0 data sets converted, 1 failed, 0 skipped\n")
+              written
+                  ? "ari2xls: 1 data set converted, 0 failed, 0 up to date, 0 skipped\n"
+                  : "ari2xls: " + mapPath("abc.ari") +
+                        ": the workbook d:\\data\\map\\abcari.xlsx cannot be written: " + c.reason +
+                        "\nari2xls: 0 data sets converted, 1 failed, 0 up to date, 0 skipped\n")
         << c.what;
     EXPECT_EQ(describeEnd(result), written ? "exit 0" : "exit 1") << c.what;
 
@@ -502,7 +503,7 @@ TEST_F(WorkbookTest, InABatchAWorkbookThatCannotBeWrittenFailsItsDataSetOnly) {
   EXPECT_EQ(result.err, "ari2xls: " + mapPath("abc.ari") +
                             ": the workbook d:\\data\\map\\abcari.xlsx cannot be written: Is a "
                             "directory\n"
-                            "ari2xls: 1 data set converted, 1 failed, 0 skipped\n");
+                            "ari2xls: 1 data set converted, 1 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(readMapFile("abcari.xls"), set_.expectedTableFile());
   EXPECT_EQ(readMapFile("ghiari.xls"), second.expectedTableFile());
@@ -519,18 +520,19 @@ TEST_F(WorkbookTest, WithNewADataSetWithoutItsWorkbookIsNotUpToDate) {
     return run("", {.args = options});
   };
 
-  EXPECT_EQ(batch({}).err, "ari2xls: 2 data sets converted, 0 failed, 0 skipped\n");
+  EXPECT_EQ(batch({}).err, "ari2xls: 2 data sets converted, 0 failed, 0 up to date, 0 skipped\n");
   // The tables are up to date, their workbooks are missing.
   RunResult missing = batch({"--new", "--workbook"});
-  EXPECT_EQ(missing.err, "ari2xls: 2 data sets converted, 0 failed, 0 skipped\n");
+  EXPECT_EQ(missing.err, "ari2xls: 2 data sets converted, 0 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(missing), "exit 0");
   EXPECT_TRUE(readMapFile("abcari.xlsx").has_value());
   EXPECT_TRUE(readMapFile("ghiari.xlsx").has_value());
   EXPECT_EQ(batch({"--new", "--workbook"}).err,
-            "ari2xls: 0 data sets converted, 0 failed, 2 skipped\n");
+            "ari2xls: 0 data sets converted, 0 failed, 2 up to date, 0 skipped\n");
   // Without --workbook the workbooks are no concern of --new.
   unlink(mapPath("ghiari.xlsx").c_str());
-  EXPECT_EQ(batch({"--new"}).err, "ari2xls: 0 data sets converted, 0 failed, 2 skipped\n");
+  EXPECT_EQ(batch({"--new"}).err,
+            "ari2xls: 0 data sets converted, 0 failed, 2 up to date, 0 skipped\n");
 }
 
 TEST_F(WorkbookTest, MemoryDoesNotGrowWithTheWorkbooksWritten) {
