@@ -16,9 +16,10 @@ struct WrittenTable;
 
 /// The rows of the table file: 33, each the block number alone or six cell values.
 inline constexpr int kTableSheetRows = 33;
-/// The header row of the series sheet, column by column.
-inline constexpr std::array<std::string_view, 4> kSeriesHeader = {"Channel", "Series 1", "Series 2",
-                                                                  "Difference"};
+/// The header row of the series sheet, column by column: the two series carry the zero point
+/// they were shifted by; the difference, of the series as read, is the same either way.
+inline constexpr std::array<std::string_view, 4> kSeriesHeader = {
+    "Channel", "Series 1 (shifted)", "Series 2 (shifted)", "Difference (Series 2 - Series 1)"};
 
 /// One kept channel on the series sheet: its number and its three values as the table holds
 /// them.
@@ -27,7 +28,7 @@ struct SeriesRow {
   std::array<int16_t, 3> values{};  ///< first series, second series, difference
 };
 
-/// A number shown beside the series under a label.
+/// A number of the data set's facts, under its label.
 struct LabelledNumber {
   std::string_view label;
   double value = 0.0;  ///< may be an infinity when the zero point is one
@@ -35,12 +36,13 @@ struct LabelledNumber {
 
 /// Everything the workbook of a data set shows, as plain data.
 struct WorkbookContents {
-  std::string title;  ///< the base name, UTF-8, for the chart's title
+  std::string title;  ///< the base name, UTF-8, for the facts and the chart's title
   /// Sheet `table`: row by row, the numbers of the table file's records in their columns.
   std::array<std::vector<int16_t>, kTableSheetRows> tableRows;
   /// Sheet `series`: the 60 kept channels in ascending order.
   std::array<SeriesRow, kReducedChannelCount> seriesRows;
-  /// Beside the series: H1, H5, H2, H3 as the console shows them, then the zero point.
+  /// Sheet `data set`, after the name: H1, H5, H2, H3 as the console shows them, then the zero
+  /// point.
   std::array<LabelledNumber, 5> labelledNumbers;
 };
 

@@ -14,8 +14,8 @@
 
 namespace ari2xls {
 
-/// Makes the bytes of a data set's workbook, an Office Open XML file: sheet `table`, then sheet
-/// `series` with its line chart, opened on the series. Each part is its template with the
+/// Makes the bytes of a data set's workbook, an Office Open XML file: sheets `table`, `data set`
+/// and `series` with its XY chart, opened on the series. Each part is its template with the
 /// data set's numbers and name filled in; what the templates hold alike in every workbook is
 /// deflated at the first workbook and kept, so that a workbook deflates only what changes. The
 /// compressor and the buffers are kept for the next workbook.

@@ -7,9 +7,9 @@
 namespace ari2xls {
 namespace {
 
-// The parts of a workbook with two sheets, one drawing with one chart, shared strings and two
+// The parts of a workbook with three sheets, one drawing with one chart, shared strings and two
 // cell styles (plain and bold). Every part but the sheets, the shared strings and the chart is
-// the same in every workbook; those four are these texts with the numbers and the data set's
+// the same in every workbook; those five are these texts with the numbers and the data set's
 // name filled in.
 
 #define ARI2XLS_XML_DECLARATION "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -39,6 +39,9 @@ constexpr std::string_view kContentTypes = ARI2XLS_XML_DECLARATION
     "ContentType=\"" ARI2XLS_CONTENT_TYPE
     "spreadsheetml.worksheet+xml\"/>"
     "<Override PartName=\"/xl/worksheets/sheet2.xml\" "
+    "ContentType=\"" ARI2XLS_CONTENT_TYPE
+    "spreadsheetml.worksheet+xml\"/>"
+    "<Override PartName=\"/xl/worksheets/sheet3.xml\" "
     "ContentType=\"" ARI2XLS_CONTENT_TYPE
     "spreadsheetml.worksheet+xml\"/>"
     "<Override PartName=\"/xl/charts/chart1.xml\" "
@@ -74,9 +77,10 @@ constexpr std::string_view kApplicationProperties = ARI2XLS_XML_DECLARATION
     "<Application>ari2xls</Application><DocSecurity>0</DocSecurity><ScaleCrop>false</ScaleCrop>"
     "<HeadingPairs><vt:vector size=\"2\" baseType=\"variant\">"
     "<vt:variant><vt:lpstr>Worksheets</vt:lpstr></vt:variant>"
-    "<vt:variant><vt:i4>2</vt:i4></vt:variant></vt:vector></HeadingPairs>"
-    "<TitlesOfParts><vt:vector size=\"2\" baseType=\"lpstr\">"
-    "<vt:lpstr>table</vt:lpstr><vt:lpstr>series</vt:lpstr></vt:vector></TitlesOfParts>"
+    "<vt:variant><vt:i4>3</vt:i4></vt:variant></vt:vector></HeadingPairs>"
+    "<TitlesOfParts><vt:vector size=\"3\" baseType=\"lpstr\">"
+    "<vt:lpstr>table</vt:lpstr><vt:lpstr>data set</vt:lpstr><vt:lpstr>series</vt:lpstr>"
+    "</vt:vector></TitlesOfParts>"
     "<LinksUpToDate>false</LinksUpToDate><SharedDoc>false</SharedDoc>"
     "<HyperlinksChanged>false</HyperlinksChanged></Properties>";
 
@@ -89,13 +93,16 @@ constexpr std::string_view kCoreProperties = ARI2XLS_XML_DECLARATION
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
     "<dc:creator></dc:creator><cp:lastModifiedBy></cp:lastModifiedBy></cp:coreProperties>";
 
-/// The workbook: sheet `table`, then sheet `series`, which it opens on.
+/// The workbook: sheet `table`, sheet `data set`, and sheet `series`, which it opens on. The data
+/// set's sheet comes before the chart's, whose title names its cell: a reader that makes the
+/// sheets as it reads them finds it there.
 constexpr std::string_view kWorkbook = ARI2XLS_XML_DECLARATION
     "<workbook xmlns=\"" ARI2XLS_SPREADSHEET_MAIN
     "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-    "<bookViews><workbookView activeTab=\"1\"/></bookViews>"
+    "<bookViews><workbookView activeTab=\"2\"/></bookViews>"
     "<sheets><sheet name=\"table\" sheetId=\"1\" r:id=\"rId1\"/>"
-    "<sheet name=\"series\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>";
+    "<sheet name=\"data set\" sheetId=\"2\" r:id=\"rId2\"/>"
+    "<sheet name=\"series\" sheetId=\"3\" r:id=\"rId3\"/></sheets></workbook>";
 
 constexpr std::string_view kWorkbookRelationships =
     ARI2XLS_XML_DECLARATION "<Relationships xmlns=\"" ARI2XLS_PACKAGE_RELATIONSHIPS
@@ -107,9 +114,12 @@ constexpr std::string_view kWorkbookRelationships =
                             "worksheet\" "
                             "Target=\"worksheets/sheet2.xml\"/>"
                             "<Relationship Id=\"rId3\" Type=\"" ARI2XLS_RELATIONSHIP_TYPE
+                            "worksheet\" "
+                            "Target=\"worksheets/sheet3.xml\"/>"
+                            "<Relationship Id=\"rId4\" Type=\"" ARI2XLS_RELATIONSHIP_TYPE
                             "styles\" "
                             "Target=\"styles.xml\"/>"
-                            "<Relationship Id=\"rId4\" Type=\"" ARI2XLS_RELATIONSHIP_TYPE
+                            "<Relationship Id=\"rId5\" Type=\"" ARI2XLS_RELATIONSHIP_TYPE
                             "sharedStrings\" "
                             "Target=\"sharedStrings.xml\"/>"
                             "</Relationships>";
@@ -122,15 +132,15 @@ constexpr std::string_view kSeriesSheetRelationships =
                             "Target=\"../drawings/drawing1.xml\"/>"
                             "</Relationships>";
 
-/// The chart's frame: from the top left corner of I2 to 16 pixels into column W and 6 into row
+/// The chart's frame: from the top left corner of F2 to 16 pixels into column T and 6 into row
 /// 42 (912 by 806 pixels of the default cells, 1.9 and 2.8 times a chart's usual 480 by 288).
 constexpr std::string_view kDrawing = ARI2XLS_XML_DECLARATION
     "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
     "<xdr:twoCellAnchor>"
-    "<xdr:from><xdr:col>8</xdr:col><xdr:colOff>0</xdr:colOff>"
+    "<xdr:from><xdr:col>5</xdr:col><xdr:colOff>0</xdr:colOff>"
     "<xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>"
-    "<xdr:to><xdr:col>22</xdr:col><xdr:colOff>152400</xdr:colOff>"
+    "<xdr:to><xdr:col>19</xdr:col><xdr:colOff>152400</xdr:colOff>"
     "<xdr:row>41</xdr:row><xdr:rowOff>60960</xdr:rowOff></xdr:to>"
     "<xdr:graphicFrame macro=\"\">"
     "<xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Chart 1\"/><xdr:cNvGraphicFramePr/>"
@@ -151,8 +161,7 @@ constexpr std::string_view kDrawingRelationships =
                             "Target=\"../charts/chart1.xml\"/>"
                             "</Relationships>";
 
-/// Two cell styles: 0 plain, 1 bold (the header row and the labels), both in an 11-point sans-serif
-/// font.
+/// Two cell styles: 0 plain, 1 bold (the header rows), both in an 11-point sans-serif font.
 constexpr std::string_view kStyles = ARI2XLS_XML_DECLARATION
     "<styleSheet xmlns=\"" ARI2XLS_SPREADSHEET_MAIN
     "\">"
@@ -180,32 +189,44 @@ constexpr std::string_view kTableSheetHead =
     "<dimension ref=\"A1:F33\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
     "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
 
-/// The series sheet fits one page, printed landscape; its columns are wide enough for the labels
-/// and the name, and it is the sheet the workbook opens on.
+/// The series sheet fits one page, printed landscape; its columns are wide enough for the header
+/// row, which stays in view when the rows are scrolled, and it is the sheet the workbook opens on.
 constexpr std::string_view kSeriesSheetHead =
-    "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><dimension ref=\"A1:G61\"/>"
-    "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
+    "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><dimension ref=\"A1:D61\"/>"
+    "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
+    "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+    "<selection pane=\"bottomLeft\" activeCell=\"A2\" sqref=\"A2\"/></sheetView></sheetViews>"
     "<sheetFormatPr defaultRowHeight=\"15\"/>"
-    "<cols><col min=\"1\" max=\"4\" width=\"11.7109375\" customWidth=\"1\"/>"
-    "<col min=\"6\" max=\"6\" width=\"11.7109375\" customWidth=\"1\"/>"
-    "<col min=\"7\" max=\"7\" width=\"14.7109375\" customWidth=\"1\"/></cols><sheetData>";
+    "<cols><col min=\"1\" max=\"1\" width=\"11.7109375\" customWidth=\"1\"/>"
+    "<col min=\"2\" max=\"3\" width=\"19.7109375\" customWidth=\"1\"/>"
+    "<col min=\"4\" max=\"4\" width=\"32.7109375\" customWidth=\"1\"/></cols><sheetData>";
 constexpr std::string_view kSeriesSheetTail =
     "<pageSetup orientation=\"landscape\"/><drawing r:id=\"rId1\"/></worksheet>";
 
-/// The shared strings: the header row (0 to 3), the label of the name (4), the name (5), the
-/// labels of the numbers (6 to 10), and the text of an infinite zero point (11).
-constexpr std::string_view kNameLabel = "Data set";
+/// The data set sheet: a header row over one row of facts, the name in A and the numbers in B to
+/// F, in columns wide enough for the name and the labels; printed, it fits one page.
+constexpr std::string_view kDataSetSheetHead =
+    "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><dimension ref=\"A1:F2\"/>"
+    "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
+    "<sheetFormatPr defaultRowHeight=\"15\"/>"
+    "<cols><col min=\"1\" max=\"1\" width=\"14.7109375\" customWidth=\"1\"/>"
+    "<col min=\"2\" max=\"6\" width=\"11.7109375\" customWidth=\"1\"/></cols><sheetData>";
+
+/// The shared strings: the series sheet's header row (0 to 3), the data set sheet's (4, the label
+/// of the name, and 5 to 9, those of the numbers), the name (10), and the text of an infinite
+/// zero point (11).
+constexpr std::string_view kNameLabel = "Name";
 constexpr int kNameLabelString = 4;
-constexpr int kNameString = 5;
-constexpr int kFirstLabelString = 6;
+constexpr int kFirstLabelString = 5;
+constexpr int kNameString = 10;
 constexpr int kFixedStrings = 11;
 
 constexpr std::string_view kSharedStringsHead =
     ARI2XLS_XML_DECLARATION "<sst xmlns=\"" ARI2XLS_SPREADSHEET_MAIN "\" count=\"";
 
-/// The series sheet's cells beside the series: labels in F, their numbers in G.
-constexpr char kLabelColumn = 'F';
-constexpr char kNumberColumn = 'G';
+/// The data set sheet's columns: the name in A, the numbers from B on.
+constexpr char kNameColumn = 'A';
+constexpr char kFirstNumberColumn = 'B';
 
 constexpr std::string_view kChartHead = ARI2XLS_XML_DECLARATION
     "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
@@ -213,13 +234,16 @@ constexpr std::string_view kChartHead = ARI2XLS_XML_DECLARATION
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
     "<c:lang val=\"en-US\"/><c:chart>"
     // Titled from the name's cell, so that no name is ever taken for a formula.
-    "<c:title><c:tx><c:strRef><c:f>series!$G$1</c:f>"
+    "<c:title><c:tx><c:strRef><c:f>'data set'!$A$2</c:f>"
     "<c:strCache><c:ptCount val=\"1\"/><c:pt idx=\"0\"><c:v>";
 constexpr std::string_view kChartTitleTail =
     "</c:v></c:pt></c:strCache></c:strRef></c:tx><c:layout/>"
     "<c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr/></a:pPr><a:endParaRPr lang=\"en-US\"/>"
     "</a:p></c:txPr></c:title>"
-    "<c:plotArea><c:layout/><c:lineChart><c:grouping val=\"standard\"/>";
+    // An XY chart: each point stands at its channel's true number, so that the places of the
+    // four dropped channels stay between their neighbours, which the lines join.
+    "<c:plotArea><c:layout/><c:scatterChart><c:scatterStyle val=\"lineMarker\"/>"
+    "<c:varyColors val=\"0\"/>";
 /// The lines of the three series, 2.25 points wide, in blue, red and green, and the grid lines in
 /// grey further down: the package has no theme for a reader to take colours from.
 constexpr std::array<std::string_view, 3> kSeriesLines = {
@@ -232,30 +256,33 @@ constexpr std::array<std::string_view, 3> kSeriesLines = {
 };
 constexpr std::string_view kNumberCacheHead =
     "<c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"60\"/>";
+/// Both axes hold numbers: the channels along the bottom from 0 to 64 in steps of 8, the values
+/// up the left. Their labels stand at the bottom and the left edge even where the other axis
+/// crosses at a zero inside the plot.
 constexpr std::string_view kChartTail =
-    "<c:marker val=\"1\"/><c:axId val=\"1\"/><c:axId val=\"2\"/></c:lineChart>"
-    // Sixty numbers side by side would overlap: every fifth channel is labelled, and where a
-    // program labels them all they stand upright.
-    "<c:catAx><c:axId val=\"1\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling>"
+    "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:scatterChart>"
+    "<c:valAx><c:axId val=\"1\"/><c:scaling><c:orientation val=\"minMax\"/>"
+    "<c:max val=\"64\"/><c:min val=\"0\"/></c:scaling><c:delete val=\"0\"/>"
     "<c:axPos val=\"b\"/>"
     "<c:title><c:tx><c:rich><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr/></a:pPr>"
     "<a:r><a:rPr lang=\"en-US\"/><a:t>Channel</a:t></a:r></a:p></c:rich></c:tx><c:layout/>"
     "</c:title>"
-    "<c:numFmt formatCode=\"General\" sourceLinked=\"1\"/><c:tickLblPos val=\"nextTo\"/>"
-    "<c:txPr><a:bodyPr rot=\"-5400000\" vert=\"horz\"/><a:lstStyle/><a:p><a:pPr><a:defRPr/>"
-    "</a:pPr><a:endParaRPr lang=\"en-US\"/></a:p></c:txPr>"
-    "<c:crossAx val=\"2\"/><c:crosses val=\"autoZero\"/><c:auto val=\"1\"/>"
-    "<c:lblAlgn val=\"ctr\"/><c:lblOffset val=\"100\"/><c:tickLblSkip val=\"5\"/></c:catAx>"
+    "<c:numFmt formatCode=\"General\" sourceLinked=\"1\"/><c:majorTickMark val=\"out\"/>"
+    "<c:minorTickMark val=\"none\"/><c:tickLblPos val=\"low\"/>"
+    "<c:crossAx val=\"2\"/><c:crosses val=\"autoZero\"/><c:crossBetween val=\"midCat\"/>"
+    "<c:majorUnit val=\"8\"/></c:valAx>"
     "<c:valAx><c:axId val=\"2\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling>"
-    "<c:axPos val=\"l\"/><c:majorGridlines><c:spPr><a:ln w=\"9525\"><a:solidFill>"
-    "<a:srgbClr val=\"868686\"/></a:solidFill></a:ln></c:spPr></c:majorGridlines>"
+    "<c:delete val=\"0\"/><c:axPos val=\"l\"/><c:majorGridlines><c:spPr><a:ln w=\"9525\">"
+    "<a:solidFill><a:srgbClr val=\"868686\"/></a:solidFill></a:ln></c:spPr></c:majorGridlines>"
     "<c:title><c:tx><c:rich><a:bodyPr rot=\"-5400000\" vert=\"horz\"/><a:lstStyle/><a:p><a:pPr>"
     "<a:defRPr/></a:pPr><a:r><a:rPr lang=\"en-US\"/><a:t>Value</a:t></a:r></a:p></c:rich>"
     "</c:tx><c:layout/></c:title>"
-    "<c:numFmt formatCode=\"General\" sourceLinked=\"1\"/><c:tickLblPos val=\"nextTo\"/>"
-    "<c:crossAx val=\"1\"/><c:crosses val=\"autoZero\"/><c:crossBetween val=\"between\"/>"
+    "<c:numFmt formatCode=\"General\" sourceLinked=\"1\"/><c:majorTickMark val=\"out\"/>"
+    "<c:minorTickMark val=\"none\"/><c:tickLblPos val=\"low\"/>"
+    "<c:crossAx val=\"1\"/><c:crosses val=\"autoZero\"/><c:crossBetween val=\"midCat\"/>"
     "</c:valAx></c:plotArea>"
-    "<c:legend><c:legendPos val=\"b\"/><c:layout/></c:legend><c:plotVisOnly val=\"1\"/>"
+    "<c:legend><c:legendPos val=\"b\"/><c:layout/><c:overlay val=\"0\"/></c:legend>"
+    "<c:plotVisOnly val=\"1\"/><c:dispBlanksAs val=\"gap\"/>"
     "</c:chart>"
     "<c:printSettings><c:headerFooter/><c:pageMargins b=\"0.75\" l=\"0.7\" r=\"0.7\" t=\"0.75\" "
     "header=\"0.3\" footer=\"0.3\"/><c:pageSetup/></c:printSettings></c:chartSpace>";
@@ -305,16 +332,17 @@ void appendDouble(PartText& out, double value) {
     out.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-/// Appends the cell in G of `row` holding `value`, or, where it is infinite, the next shared
-/// string that names it.
-void appendLabelledNumberCell(PartText& out, int row, double value, int& infinityString) {
+/// Appends the cell in `column` of `row` holding `value`, or, where it is infinite, the next
+/// shared string that names it.
+void appendLabelledNumberCell(PartText& out, char column, int row, double value,
+                              int& infinityString) {
   if (std::isfinite(value)) {
-    appendCellStart(out, kNumberColumn, row);
+    appendCellStart(out, column, row);
     out.append("\"><v>");
     appendDouble(out, value);
     out.append("</v></c>");
   } else {
-    appendStringCell(out, kNumberColumn, row, infinityString++, false);
+    appendStringCell(out, column, row, infinityString++, false);
   }
 }
 
@@ -417,11 +445,8 @@ void appendSeriesSheet(const WorkbookContents& contents, PartText& out) {
   for (std::size_t column = 0; column < kSeriesHeader.size(); ++column) {
     appendStringCell(out, static_cast<char>('A' + column), 1, static_cast<int>(column), true);
   }
-  appendStringCell(out, kLabelColumn, 1, kNameLabelString, true);
-  appendStringCell(out, kNumberColumn, 1, kNameString, false);
   out.append("</row>");
   out.mark();
-  int infinityString = kFixedStrings;
   for (std::size_t i = 0; i < contents.seriesRows.size(); ++i) {
     const SeriesRow& series = contents.seriesRows[i];
     const int row = static_cast<int>(i) + 2;
@@ -430,16 +455,36 @@ void appendSeriesSheet(const WorkbookContents& contents, PartText& out) {
     for (std::size_t k = 0; k < series.values.size(); ++k) {
       appendNumberCell(out, static_cast<char>('B' + k), row, series.values[k]);
     }
-    if (i < contents.labelledNumbers.size()) {
-      appendStringCell(out, kLabelColumn, row, kFirstLabelString + static_cast<int>(i), true);
-      appendLabelledNumberCell(out, row, contents.labelledNumbers[i].value, infinityString);
-    }
     out.append("</row>");
   }
   out.mark();
   out.append("</sheetData>");
   out.append(kPageMargins);
   out.append(kSeriesSheetTail);
+}
+
+void appendDataSetSheet(const WorkbookContents& contents, PartText& out) {
+  out.append(kWorksheetStart);
+  out.append(kDataSetSheetHead);
+  appendRowStart(out, 1);
+  appendStringCell(out, kNameColumn, 1, kNameLabelString, true);
+  for (std::size_t i = 0; i < contents.labelledNumbers.size(); ++i) {
+    appendStringCell(out, static_cast<char>(kFirstNumberColumn + i), 1,
+                     kFirstLabelString + static_cast<int>(i), true);
+  }
+  out.append("</row>");
+  appendRowStart(out, 2);
+  appendStringCell(out, kNameColumn, 2, kNameString, false);
+  out.mark();
+  int infinityString = kFixedStrings;
+  for (std::size_t i = 0; i < contents.labelledNumbers.size(); ++i) {
+    appendLabelledNumberCell(out, static_cast<char>(kFirstNumberColumn + i), 2,
+                             contents.labelledNumbers[i].value, infinityString);
+  }
+  out.mark();
+  out.append("</row></sheetData>");
+  out.append(kPageMargins);
+  out.append("</worksheet>");
 }
 
 void appendSharedStrings(const WorkbookContents& contents, PartText& out) {
@@ -452,16 +497,19 @@ void appendSharedStrings(const WorkbookContents& contents, PartText& out) {
   out.appendInt(count);
   out.append("\" uniqueCount=\"");
   out.appendInt(count);
+  out.mark();
   out.append("\">");
   for (std::string_view text : kSeriesHeader) appendSharedString(out, text);
   appendSharedString(out, kNameLabel);
-  appendSharedString(out, contents.title);
   for (const LabelledNumber& number : contents.labelledNumbers) {
     appendSharedString(out, number.label);
   }
+  out.mark();
+  appendSharedString(out, contents.title);
   for (const LabelledNumber& number : contents.labelledNumbers) {
     if (!std::isfinite(number.value)) appendSharedString(out, infinityText(number.value));
   }
+  out.mark();
   out.append("</sst>");
 }
 
@@ -484,21 +532,21 @@ void appendChart(const WorkbookContents& contents, PartText& out) {
     out.append("</c:v></c:pt></c:strCache></c:strRef></c:tx>");
     out.append(kSeriesLines[k]);
     out.append("<c:marker><c:symbol val=\"none\"/></c:marker>");
-    out.append("<c:cat><c:numRef><c:f>series!$A$2:$A$61</c:f>");
+    out.append("<c:xVal><c:numRef><c:f>series!$A$2:$A$61</c:f>");
     appendNumberCache(out, contents, 0);
-    out.append("</c:numRef></c:cat><c:val><c:numRef><c:f>series!$");
+    out.append("</c:numRef></c:xVal><c:yVal><c:numRef><c:f>series!$");
     out.append(column);
     out.append("$2:$");
     out.append(column);
     out.append("$61</c:f>");
     appendNumberCache(out, contents, k + 1);
     // Straight from point to point: a curve through them would show values that are not there.
-    out.append("</c:numRef></c:val><c:smooth val=\"0\"/></c:ser>");
+    out.append("</c:numRef></c:yVal><c:smooth val=\"0\"/></c:ser>");
   }
   out.append(kChartTail);
 }
 
-const std::array<WorkbookPart, 14> kWorkbookParts = {{
+const std::array<WorkbookPart, 15> kWorkbookParts = {{
     {"[Content_Types].xml", kContentTypes, nullptr},
     {"_rels/.rels", kPackageRelationships, nullptr},
     {"docProps/app.xml", kApplicationProperties, nullptr},
@@ -506,8 +554,9 @@ const std::array<WorkbookPart, 14> kWorkbookParts = {{
     {"xl/workbook.xml", kWorkbook, nullptr},
     {"xl/_rels/workbook.xml.rels", kWorkbookRelationships, nullptr},
     {"xl/worksheets/sheet1.xml", {}, appendTableSheet},
-    {"xl/worksheets/sheet2.xml", {}, appendSeriesSheet},
-    {"xl/worksheets/_rels/sheet2.xml.rels", kSeriesSheetRelationships, nullptr},
+    {"xl/worksheets/sheet2.xml", {}, appendDataSetSheet},
+    {"xl/worksheets/sheet3.xml", {}, appendSeriesSheet},
+    {"xl/worksheets/_rels/sheet3.xml.rels", kSeriesSheetRelationships, nullptr},
     {"xl/drawings/drawing1.xml", kDrawing, nullptr},
     {"xl/drawings/_rels/drawing1.xml.rels", kDrawingRelationships, nullptr},
     {"xl/charts/chart1.xml", {}, appendChart},

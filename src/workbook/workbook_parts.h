@@ -19,9 +19,9 @@ struct WorkbookPart {
 };
 
 /// Every part of the workbook, in the order the archive holds them: the package's content types
-/// and relationships, the document properties, the workbook with its two sheets, the drawing and
-/// chart of the series sheet, the shared strings and the styles.
-extern const std::array<WorkbookPart, 14> kWorkbookParts;
+/// and relationships, the document properties, the workbook with its three sheets, the drawing
+/// and chart of the series sheet, the shared strings and the styles.
+extern const std::array<WorkbookPart, 15> kWorkbookParts;
 
 // Each function appends its part's template with the data set's numbers and name filled in, and
 // marks where the text turns from the template, the same in every workbook, to what changes and
@@ -29,13 +29,16 @@ extern const std::array<WorkbookPart, 14> kWorkbookParts;
 
 /// Appends sheet `table`: the numbers of the table file's records in their cells.
 void appendTableSheet(const WorkbookContents& contents, PartText& out);
-/// Appends sheet `series`: the header row, the 60 kept channels, the labelled numbers beside them,
-/// and the anchor of the chart.
+/// Appends sheet `series`: the header row, frozen, the 60 kept channels, and the anchor of the
+/// chart.
 void appendSeriesSheet(const WorkbookContents& contents, PartText& out);
-/// Appends the shared strings: the header row's texts, the data set's name, the labels and the
-/// text of an infinite zero point.
+/// Appends sheet `data set`: a header row of labels over the data set's name and its labelled
+/// numbers.
+void appendDataSetSheet(const WorkbookContents& contents, PartText& out);
+/// Appends the shared strings: the header rows' texts, the data set's name and the text of an
+/// infinite zero point.
 void appendSharedStrings(const WorkbookContents& contents, PartText& out);
-/// Appends the line chart of the three series against the channel numbers, with the values of its
+/// Appends the XY chart of the three series against the channel numbers, with the values of its
 /// ranges cached as the sheet holds them.
 void appendChart(const WorkbookContents& contents, PartText& out);
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -57,11 +58,9 @@ std::vector<std::string> tableRowsOf(const std::string& tableFile) {
   return rows;
 }
 
-/// The rows the series sheet must show, built from the text table: the header with the data
-/// set's name, one row a kept channel with the block values of its place, the labelled numbers
-/// beside the first rows.
-std::vector<std::string> seriesRowsOf(const std::string& tableFile, const std::string& base,
-                                      const std::vector<std::string>& labelled) {
+/// The rows the series sheet must show, built from the text table: the header, then one row a
+/// kept channel, its true number with the block values of its place.
+std::vector<std::string> seriesRowsOf(const std::string& tableFile) {
   std::vector<std::vector<std::string>> blocks(3);
   std::vector<std::string> records = linesOf(tableFile);
   for (int block = 0; block < 3; ++block) {
@@ -76,65 +75,87 @@ std::vector<std::string> seriesRowsOf(const std::string& tableFile, const std::s
       channels.push_back(channel);
     }
   }
-  std::vector<std::string> rows{"Channel,Series 1,Series 2,Difference,,Data set," + base};
+  std::vector<std::string> rows{
+      "Channel,Series 1 (shifted),Series 2 (shifted),Difference (Series 2 - Series 1)"};
   for (std::size_t i = 0; i < 60; ++i) {
-    std::string row =
-        std::to_string(channels[i]) + "," + blocks[0][i] + "," + blocks[1][i] + "," + blocks[2][i];
-    if (i < labelled.size()) row += ",," + labelled[i];
-    rows.push_back(row);
+    rows.push_back(std::to_string(channels[i]) + "," + blocks[0][i] + "," + blocks[1][i] + "," +
+                   blocks[2][i]);
   }
   return rows;
 }
 
-/// The header words of the worked example and its zero point, as the labelled cells show them.
-const std::vector<std::string> kWorkedExampleLabels = {"H1,1", "H5,22", "H2,2", "H3,3",
-                                                       "Zero point,0"};
+/// The header words of the worked example and its zero point, as the data set sheet shows them.
+constexpr const char* kWorkedExampleFacts = "1,22,2,3,0";
 
-/// A data set of the workbook tests: its base name, its files, and the labelled numbers beside
-/// its series.
+/// A data set of the workbook tests: its base name, its files, and its header words H1, H5, H2,
+/// H3 and zero point as the data set sheet shows them.
 struct WorkbookCase {
   std::string base;
   DataSet set;
-  std::vector<std::string> labels;
+  std::string facts;
 };
 
 /// Every data set whose workbook the reading programs must read exactly.
 const std::vector<WorkbookCase>& workbookCases() {
   static const std::vector<WorkbookCase> cases = {
-      {"abc", workedExampleDataSet(), kWorkedExampleLabels},
+      {"abc", workedExampleDataSet(), kWorkedExampleFacts},
       // Null values, the 16-bit extremes among the cells, a negative zero point.
-      {"def", nullValuesDataSet(), {"H1,55", "H5,66", "H2,6", "H3,7", "Zero point,-20"}},
+      {"def", nullValuesDataSet(), "55,66,6,7,-20"},
       // The zero point at its limit, the extremes among the header words.
-      {"ghi", highValuesDataSet(), {"H1,-7", "H5,0", "H2,32767", "H3,-32768", "Zero point,100"}},
+      {"ghi", highValuesDataSet(), "-7,0,32767,-32768,100"},
       // A name that XML must escape, in the sheet and in the chart's title.
-      {"a&b", workedExampleDataSet(), kWorkedExampleLabels},
+      {"a&b", workedExampleDataSet(), kWorkedExampleFacts},
   };
   return cases;
 }
 
-/// The lines read_workbook.py prints for the case's workbook: the sheet it opens on where
-/// `active`, both sheets' rows, and the chart where `chart`.
-std::vector<std::string> expectedDump(const WorkbookCase& c, bool active, bool chart) {
+/// The rows the data set sheet must show: the labels, then the name and the numbers.
+std::vector<std::string> dataSetRowsOf(const WorkbookCase& c) {
+  return {"Name,H1,H5,H2,H3,Zero point", c.base + "," + c.facts};
+}
+
+/// The lines read_workbook.py prints of the series sheet's chart, the same whichever program
+/// reads it: an XY chart of the three series on the true channel numbers, lines without markers,
+/// the channel axis fixed from 0 to 64; then `title`, and where `axisKinds`, that both axes hold
+/// numbers.
+std::vector<std::string> chartLines(const std::string& title, bool axisKinds) {
+  std::vector<std::string> lines{"chart scatterChart 3 series"};
+  for (char column : {'B', 'C', 'D'}) {
+    const std::string c(1, column);
+    lines.push_back("series series!$" + c + "$1 series!$A$2:$A$61 series!$" + c + "$2:$" + c +
+                    "$61");
+    lines.push_back("  markers none, smooth False");
+  }
+  lines.push_back("title " + title);
+  lines.push_back("x axis Channel 0-64");
+  lines.push_back("y axis Value");
+  if (axisKinds) lines.push_back("axes valAx valAx");
+  lines.push_back("legend bottom");
+  return lines;
+}
+
+/// The programs that read a workbook through read_workbook.py.
+enum class Reader { kOpenpyxl, kPandas, kGnumeric };
+
+/// The lines read_workbook.py prints for the case's workbook as `reader` reads it: every sheet's
+/// rows, and as far as the program tells them, the sheet the workbook opens on, the series
+/// sheet's header row kept in view and its chart.
+std::vector<std::string> expectedDump(const WorkbookCase& c, Reader reader) {
   std::vector<std::string> lines;
-  if (active) lines.push_back("active series");
+  auto add = [&lines](const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+  };
+  if (reader == Reader::kOpenpyxl) lines.push_back("active series");
   lines.push_back("sheet table");
   const std::string tableFile = c.set.expectedTableFile();
-  for (const std::string& row : tableRowsOf(tableFile)) lines.push_back(row);
+  add(tableRowsOf(tableFile));
+  lines.push_back("sheet data set");
+  add(dataSetRowsOf(c));
   lines.push_back("sheet series");
-  for (const std::string& row : seriesRowsOf(tableFile, c.base, c.labels)) lines.push_back(row);
-  if (chart) {
-    for (const char* line : {
-             "chart lineChart 3 series",
-             "series series!$B$1 series!$A$2:$A$61 series!$B$2:$B$61",
-             "series series!$C$1 series!$A$2:$A$61 series!$C$2:$C$61",
-             "series series!$D$1 series!$A$2:$A$61 series!$D$2:$D$61",
-             "title =series!$G$1",
-             "x axis Channel",
-             "y axis Value",
-         }) {
-      lines.push_back(line);
-    }
-  }
+  if (reader != Reader::kPandas) lines.push_back("frozen above A2");
+  add(seriesRowsOf(tableFile));
+  // The chart's title is the name's cell on the data set sheet.
+  if (reader != Reader::kPandas) add(chartLines("='data set'!$A$2", reader == Reader::kOpenpyxl));
   return lines;
 }
 
@@ -200,12 +221,16 @@ class WorkbookTest : public E2eTest {
     }
   }
 
+  /// What read_workbook.py prints of the file `path` as `reader` reads it, line by line.
+  static std::vector<std::string> readerDump(const std::string& reader, const std::string& path) {
+    std::optional<std::string> dump =
+        outputOf(std::string(kPython) + " " + kReadWorkbook + " " + reader + " " + quoted(path));
+    EXPECT_TRUE(dump.has_value()) << reader << " could not read " << path;
+    return linesOf(dump.value_or(""));
+  }
   /// What read_workbook.py prints of the case's workbook as `reader` reads it, line by line.
   std::vector<std::string> readerDump(const std::string& reader, const WorkbookCase& c) const {
-    std::optional<std::string> dump = outputOf(std::string(kPython) + " " + kReadWorkbook + " " +
-                                               reader + " " + quoted(mapPath(c.base + "ari.xlsx")));
-    EXPECT_TRUE(dump.has_value()) << reader << " could not read the workbook of " << c.base;
-    return linesOf(dump.value_or(""));
+    return readerDump(reader, mapPath(c.base + "ari.xlsx"));
   }
 
   /// The box the dialogue shows for a workbook that cannot be written.
@@ -222,7 +247,7 @@ TEST_F(WorkbookTest, OpenpyxlReadsEveryWorkbookWithItsChart) {
     GTEST_SKIP() << *reason;
   convertEveryCase();
   for (const WorkbookCase& c : workbookCases()) {
-    EXPECT_EQ(readerDump("openpyxl", c), expectedDump(c, true, true)) << c.base;
+    EXPECT_EQ(readerDump("openpyxl", c), expectedDump(c, Reader::kOpenpyxl)) << c.base;
   }
 }
 
@@ -232,7 +257,14 @@ TEST_F(WorkbookTest, PandasReadsEverySheetOfEveryWorkbook) {
     GTEST_SKIP() << *reason;
   convertEveryCase();
   for (const WorkbookCase& c : workbookCases()) {
-    EXPECT_EQ(readerDump("pandas", c), expectedDump(c, false, false)) << c.base;
+    EXPECT_EQ(readerDump("pandas", c), expectedDump(c, Reader::kPandas)) << c.base;
+    // Read as a lab's script reads it, with the first row the header: the four columns and
+    // nothing beside them.
+    EXPECT_EQ(readerDump("pandas-series", c),
+              (std::vector<std::string>{"columns Channel|Series 1 (shifted)|Series 2 (shifted)|"
+                                        "Difference (Series 2 - Series 1)",
+                                        "types int64,int64,int64,int64", "rows 60"}))
+        << c.base;
   }
 }
 
@@ -241,7 +273,7 @@ TEST_F(WorkbookTest, GnumericReadsEveryWorkbookWithItsChart) {
     GTEST_SKIP() << "ssconvert (gnumeric) is not installed";
   convertEveryCase();
   for (const WorkbookCase& c : workbookCases()) {
-    EXPECT_EQ(readerDump("gnumeric", c), expectedDump(c, false, true)) << c.base;
+    EXPECT_EQ(readerDump("gnumeric", c), expectedDump(c, Reader::kGnumeric)) << c.base;
   }
 }
 
@@ -251,13 +283,14 @@ TEST_F(WorkbookTest, LibreOfficeCalcShowsEveryWorkbookAsCsvAndPrintsItsChart) {
   convertEveryCase();
 
   // All workbooks in one start of the office suite per format, with a profile of its own so that
-  // parallel tests do not meet: every sheet to its own CSV file (the last token, -1), and the
-  // whole workbook to PDF.
+  // parallel tests do not meet: every sheet to its own CSV file (the last token, -1), the whole
+  // workbook to PDF, and to the suite's own format, whose chart read_workbook.py reads.
   const std::string out = driveRoot() + "/../office";
   std::string files;
   for (const WorkbookCase& c : workbookCases()) files += " " + quoted(mapPath(c.base + "ari.xlsx"));
   for (const char* format :
-       {"'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'", "pdf"}) {
+       {"'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'", "pdf",
+        "ods"}) {
     const std::string command = *soffice + " -env:UserInstallation=file://" + driveRoot() +
                                 "/../profile --headless --convert-to " + format + " --outdir " +
                                 quoted(out) + files + " >/dev/null 2>&1";
@@ -276,36 +309,57 @@ TEST_F(WorkbookTest, LibreOfficeCalcShowsEveryWorkbookAsCsvAndPrintsItsChart) {
   for (const WorkbookCase& c : workbookCases()) {
     const std::string stem = out + "/" + c.base + "ari";
     std::optional<std::string> table = fileBytes(stem + "-table.csv");
+    std::optional<std::string> dataSet = fileBytes(stem + "-data set.csv");
     std::optional<std::string> series = fileBytes(stem + "-series.csv");
-    ASSERT_TRUE(table && series) << c.base << ": no CSV file of a sheet";
+    ASSERT_TRUE(table && dataSet && series) << c.base << ": no CSV file of a sheet";
     const std::string tableFile = c.set.expectedTableFile();
     EXPECT_EQ(trimmed(*table), tableRowsOf(tableFile)) << c.base;
-    EXPECT_EQ(trimmed(*series), seriesRowsOf(tableFile, c.base, c.labels)) << c.base;
+    EXPECT_EQ(trimmed(*dataSet), dataSetRowsOf(c)) << c.base;
+    EXPECT_EQ(trimmed(*series), seriesRowsOf(tableFile)) << c.base;
+    // The suite shows the title's cell as the text it holds.
+    EXPECT_EQ(readerDump("ods", stem + ".ods"), chartLines(c.base, false)) << c.base;
 
     ASSERT_TRUE(fileBytes(stem + ".pdf").has_value()) << c.base << ": no PDF";
     if (!havePdfText) continue;
-    // Printed, each sheet fits one page; the series' page is landscape and shows the chart with
-    // its title (the name a second time, beside the cell), axis titles and legend.
-    std::optional<std::string> info = outputOf("pdfinfo -f 2 -l 2 " + quoted(stem + ".pdf"));
+    // Printed, each sheet fits one page; the series' page, the last, is landscape and shows the
+    // chart with its title, the channels' axis in steps of 8, axis titles and legend.
+    std::optional<std::string> info = outputOf("pdfinfo -f 3 -l 3 " + quoted(stem + ".pdf"));
     ASSERT_TRUE(info.has_value()) << c.base;
-    EXPECT_NE(info->find("Pages:           2\n"), std::string::npos) << *info;
+    EXPECT_NE(info->find("Pages:           3\n"), std::string::npos) << *info;
     double width = 0, height = 0;
-    const std::size_t size = info->find("Page    2 size:");
+    const std::size_t size = info->find("Page    3 size:");
     ASSERT_NE(size, std::string::npos) << *info;
-    ASSERT_EQ(std::sscanf(info->c_str() + size, "Page    2 size: %lf x %lf", &width, &height), 2);
+    ASSERT_EQ(std::sscanf(info->c_str() + size, "Page    3 size: %lf x %lf", &width, &height), 2);
     EXPECT_GT(width, height) << c.base << ": the series' page is not landscape";
-    std::optional<std::string> page =
-        outputOf("pdftotext -f 2 -l 2 -layout " + quoted(stem + ".pdf") + " -");
-    ASSERT_TRUE(page.has_value()) << c.base;
-    std::size_t names = 0;
-    for (std::size_t at = 0; (at = page->find(c.base, at)) != std::string::npos;
-         at += c.base.size()) {
-      ++names;
+    auto pageText = [&](int page) {
+      const std::string number = std::to_string(page);
+      return outputOf("pdftotext -f " + number + " -l " + number + " -layout " +
+                      quoted(stem + ".pdf") + " -")
+          .value_or("");
+    };
+    auto count = [](const std::string& text, const std::string& words) {
+      std::size_t found = 0;
+      for (std::size_t at = 0; (at = text.find(words, at)) != std::string::npos;
+           at += words.size()) {
+        ++found;
+      }
+      return found;
+    };
+    const std::string facts = pageText(2);
+    for (const std::string& words : {std::string("Zero point"), c.base}) {
+      EXPECT_EQ(count(facts, words), 1u) << c.base << ": " << words << "\n" << facts;
     }
-    EXPECT_GE(names, 2u) << c.base << ":\n" << *page;
-    for (const char* words : {"Channel", "Value", "Series 1   Series 2   Difference"}) {
-      EXPECT_NE(page->find(words), std::string::npos) << c.base << ": " << words << "\n" << *page;
+    const std::string page = pageText(3);
+    EXPECT_EQ(count(page, c.base), 1u) << c.base << ": the chart's title\n" << page;
+    EXPECT_TRUE(std::regex_search(page, std::regex(R"(\b0 +8 +16 +24 +32 +40 +48 +56 +64\b)")))
+        << c.base << ": the channels' axis\n"
+        << page;
+    // Each series' name in the header row and in the legend.
+    for (const char* words : {"Channel", "Series 1 (shifted)", "Series 2 (shifted)",
+                              "Difference (Series 2 - Series 1)"}) {
+      EXPECT_EQ(count(page, words), 2u) << c.base << ": " << words << "\n" << page;
     }
+    EXPECT_EQ(count(page, "Value"), 1u) << c.base << "\n" << page;
   }
 }
 
@@ -408,7 +462,7 @@ class SmallTmpfs {
 };
 
 TEST_F(WorkbookTest, AWorkbookNeedsNoWorkingFileAndRunsOutOfRoomOnlyWhereItIsWritten) {
-  // The workbook of the worked example takes some 10 KiB, its table file 2,055 bytes.
+  // The workbook of the worked example takes some 12 KiB, its table file 2,055 bytes.
   const std::string fullTmp = driveRoot() + "/../full-tmp";
   const std::string emptyTmp = driveRoot() + "/../tmp";
   ASSERT_EQ(mkdir(emptyTmp.c_str(), 0700), 0);

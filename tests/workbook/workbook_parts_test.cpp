@@ -100,20 +100,20 @@ TEST(WorkbookPartsTest, TheSheetsHoldEveryNumberInItsCell) {
   EXPECT_EQ(table.at("A2"), "v10");
   EXPECT_EQ(table.at("F33"), "v325");
 
+  // The series sheet holds the four columns and nothing beside them.
   const std::map<std::string, std::string> series = cellsOf(filled(appendSeriesSheet, contents));
-  EXPECT_EQ(series.size(), 6u + 60u * 4u + 5u * 2u);
-  const char* kHeader[][2] = {{"A1", "s0*"}, {"B1", "s1*"}, {"C1", "s2*"},  {"D1", "s3*"},
-                              {"F1", "s4*"}, {"G1", "s5"},  {"F2", "s6*"},  {"G2", "v1"},
-                              {"F3", "s7*"}, {"G3", "v22"}, {"F4", "s8*"},  {"G4", "v-32768"},
-                              {"F5", "s9*"}, {"G5", "v3"},  {"F6", "s10*"}, {"G6", "v12.7"}};
-  for (const auto& [cell, value] : kHeader) EXPECT_EQ(series.at(cell), value) << cell;
-  EXPECT_EQ(series.at("A2"), "v1");
-  EXPECT_EQ(series.at("B2"), "v0");
-  EXPECT_EQ(series.at("D2"), "v-32768");
-  EXPECT_EQ(series.at("A61"), "v64");
-  EXPECT_EQ(series.at("B61"), "v-59");
-  EXPECT_EQ(series.at("C61"), "v1059");
-  EXPECT_EQ(series.count("F7"), 0u);
+  EXPECT_EQ(series.size(), 4u + 60u * 4u);
+  const char* kSeries[][2] = {{"A1", "s0*"},   {"B1", "s1*"},    {"C1", "s2*"},     {"D1", "s3*"},
+                              {"A2", "v1"},    {"B2", "v0"},     {"D2", "v-32768"}, {"A61", "v64"},
+                              {"B61", "v-59"}, {"C61", "v1059"}, {"D61", "v32767"}};
+  for (const auto& [cell, value] : kSeries) EXPECT_EQ(series.at(cell), value) << cell;
+
+  const std::map<std::string, std::string> dataSet = cellsOf(filled(appendDataSetSheet, contents));
+  const std::map<std::string, std::string> kDataSet = {
+      {"A1", "s4*"}, {"B1", "s5*"},     {"C1", "s6*"}, {"D1", "s7*"},
+      {"E1", "s8*"}, {"F1", "s9*"},     {"A2", "s10"}, {"B2", "v1"},
+      {"C2", "v22"}, {"D2", "v-32768"}, {"E2", "v3"},  {"F2", "v12.7"}};
+  EXPECT_EQ(dataSet, kDataSet);
 }
 
 TEST(WorkbookPartsTest, TheSharedStringsAreThoseTheCellsName) {
@@ -130,7 +130,7 @@ TEST(WorkbookPartsTest, TheSharedStringsAreThoseTheCellsName) {
   };
   for (const auto& c : kCases) {
     contents.labelledNumbers[4].value = c.zeroPoint;
-    EXPECT_EQ(cellsOf(filled(appendSeriesSheet, contents)).at("G6"), c.cell) << c.zeroPoint;
+    EXPECT_EQ(cellsOf(filled(appendDataSetSheet, contents)).at("F2"), c.cell) << c.zeroPoint;
 
     const std::string sst = filled(appendSharedStrings, contents);
     std::vector<std::string> strings;
@@ -139,9 +139,17 @@ TEST(WorkbookPartsTest, TheSharedStringsAreThoseTheCellsName) {
          it != std::sregex_iterator(); ++it) {
       strings.push_back((*it)[1].str());
     }
-    std::vector<std::string> expected = {"Channel",  "Series 1", "Series 2",  "Difference",
-                                         "Data set", "a&amp;b",  "H1",        "H5",
-                                         "H2",       "H3",       "Zero point"};
+    std::vector<std::string> expected = {"Channel",
+                                         "Series 1 (shifted)",
+                                         "Series 2 (shifted)",
+                                         "Difference (Series 2 - Series 1)",
+                                         "Name",
+                                         "H1",
+                                         "H5",
+                                         "H2",
+                                         "H3",
+                                         "Zero point",
+                                         "a&amp;b"};
     expected.insert(expected.end(), c.strings.begin(), c.strings.end());
     EXPECT_EQ(strings, expected) << c.zeroPoint;
     const std::string count = std::to_string(expected.size());
@@ -154,9 +162,9 @@ TEST(WorkbookPartsTest, TheChartCachesTheValuesOfTheRangesItNames) {
   WorkbookContents contents = distinctContents();
   contents.title = "a<b";
   const std::string chart = filled(appendChart, contents);
-  EXPECT_NE(chart.find("<c:lineChart>"), std::string::npos);
-  EXPECT_NE(chart.find("<c:f>series!$G$1</c:f><c:strCache><c:ptCount val=\"1\"/><c:pt idx=\"0\">"
-                       "<c:v>a&lt;b</c:v>"),
+  EXPECT_NE(chart.find("<c:scatterChart>"), std::string::npos);
+  EXPECT_NE(chart.find("<c:f>'data set'!$A$2</c:f><c:strCache><c:ptCount val=\"1\"/>"
+                       "<c:pt idx=\"0\"><c:v>a&lt;b</c:v>"),
             std::string::npos);
   // Each range with the values its cells hold, in order.
   static const std::regex kRange(
@@ -179,6 +187,13 @@ TEST(WorkbookPartsTest, TheChartCachesTheValuesOfTheRangesItNames) {
     EXPECT_EQ(index, 60) << column;
   }
   EXPECT_EQ(ranges, "ABACAD") << "each series: the channels, then its own column";
+  std::size_t xValues = 0;
+  for (std::size_t at = 0;
+       (at = chart.find("<c:xVal><c:numRef><c:f>series!$A$2:$A$61</c:f>", at)) != std::string::npos;
+       ++at) {
+    ++xValues;
+  }
+  EXPECT_EQ(xValues, 3u) << "the channel numbers are each series' x values";
   for (const char* name : {"$B$1", "$C$1", "$D$1"}) {
     EXPECT_NE(chart.find(std::string("<c:f>series!") + name + "</c:f>"), std::string::npos);
   }
@@ -200,7 +215,8 @@ TEST(WorkbookPartsTest, EveryPartTheArchiveHoldsIsNamedByTheContentTypesOrARelat
   }
   for (const char* target :
        {"Target=\"xl/workbook.xml\"", "Target=\"worksheets/sheet1.xml\"",
-        "Target=\"worksheets/sheet2.xml\"", "Target=\"styles.xml\"", "Target=\"sharedStrings.xml\"",
+        "Target=\"worksheets/sheet2.xml\"", "Target=\"worksheets/sheet3.xml\"",
+        "Target=\"styles.xml\"", "Target=\"sharedStrings.xml\"",
         "Target=\"../drawings/drawing1.xml\"", "Target=\"../charts/chart1.xml\"",
         "Target=\"docProps/core.xml\"", "Target=\"docProps/app.xml\""}) {
     EXPECT_NE(fixedText.find(target), std::string::npos) << target;
