@@ -27,11 +27,11 @@
 #include "hostfs/drive_map.h"
 #include "hostfs/posix_drives.h"
 #include "hostfs/posix_file_system.h"
-#include "hostfs/temp_directory.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/fixed_text.h"
 #include "recordio/unit_table.h"
 #include "support/fake_console.h"
+#include "support/temp_directory.h"
 
 namespace ari2xls {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "hostfs/temp_directory.h"
+#include "support/temp_directory.h"
 
 namespace ari2xls {
 namespace {

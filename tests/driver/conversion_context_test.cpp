@@ -13,10 +13,10 @@
 #include "hostfs/data_set_place.h"
 #include "hostfs/posix_drives.h"
 #include "hostfs/posix_file_system.h"
-#include "hostfs/temp_directory.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/float_environment.h"
 #include "support/fake_console.h"
+#include "support/temp_directory.h"
 
 namespace ari2xls {
 namespace {

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "hostfs/temp_directory.h"
+#include "support/temp_directory.h"
 
 namespace ari2xls {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "hostfs/temp_directory.h"
+#include "support/temp_directory.h"
 
 namespace ari2xls {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hostfs/ascii_case.h"
-#include "hostfs/temp_directory.h"
+#include "support/temp_directory.h"
 
 namespace ari2xls {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hostfs/temp_directory.h"
+#include "support/temp_directory.h"
 
 namespace ari2xls {
 namespace {

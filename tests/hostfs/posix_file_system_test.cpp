@@ -20,11 +20,11 @@
 #include <utility>
 #include <vector>
 
-#include "hostfs/temp_directory.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/unit_table.h"
 #include "support/failure_of.h"
 #include "support/fake_console.h"
+#include "support/temp_directory.h"
 
 namespace ari2xls {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "hostfs/temp_directory.h"
+#include "support/temp_directory.h"
 
 namespace ari2xls {
 namespace {

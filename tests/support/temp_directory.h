@@ -1,32 +1,52 @@
-#ifndef ARI2XLS_TESTS_HOSTFS_TEMP_DIRECTORY_H_
-#define ARI2XLS_TESTS_HOSTFS_TEMP_DIRECTORY_H_
+#ifndef ARI2XLS_TESTS_SUPPORT_TEMP_DIRECTORY_H_
+#define ARI2XLS_TESTS_SUPPORT_TEMP_DIRECTORY_H_
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
+#include <system_error>
 
 namespace ari2xls::testing {
 
-/// A directory made with mkdtemp for one test, removed with everything in it afterwards.
+/// A directory of one test's own in the system's folder for temporary files, made under a name
+/// no other test and no other process has, and removed with everything in it afterwards.
 class TempDirectory {
  public:
   TempDirectory() {
-    char pattern[] = "/tmp/ari2xls-hostfs-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
+    static std::atomic<unsigned> count{0};
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) base = std::filesystem::current_path();
+    std::random_device random;
+    std::uniform_int_distribution<unsigned long> digits(0, 0xffffffffUL);
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::string name =
+          "ari2xls-test-" + std::to_string(digits(random)) + "-" + std::to_string(++count) + "-" +
+          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+      std::filesystem::path candidate = base / name;
+      // create_directory is false for a name that is taken: another one is tried.
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
+    }
+    if (path_.empty()) ADD_FAILURE() << "no temporary directory in " << base.string();
   }
   ~TempDirectory() {
-    // Directories a test made unreadable are opened up again so that they can be removed.
+    if (path_.empty()) return;
+    // Directories a test made unreadable, and files it made read-only, are opened up again so
+    // that they can be removed.
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
          it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-      if (it->is_directory(error) && !it->is_symlink(error)) chmod(it->path().c_str(), 0700);
+      if (!it->is_symlink(error)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, error);
+      }
     }
     std::filesystem::remove_all(path_, error);
   }
@@ -66,4 +86,4 @@ class TempDirectory {
 
 }  // namespace ari2xls::testing
 
-#endif  // ARI2XLS_TESTS_HOSTFS_TEMP_DIRECTORY_H_
+#endif  // ARI2XLS_TESTS_SUPPORT_TEMP_DIRECTORY_H_
