@@ -59,7 +59,7 @@ set(ARI2XLS_NOT_YET_PORTED
   tests/hostfs/drive_map_test.cpp tests/hostfs/errno_refusal_test.cpp
   # openHostConversions (charset/host_conversions.h), and localeCodeset
   # (hostfs/name_charset.h) and folderIdentity (hostfs/folder_identity.h) beside it.
-  tests/charset/charset_converter_test.cpp tests/batch/data_set_operand_test.cpp
+  tests/batch/data_set_operand_test.cpp
   tests/batch/progress_bar_test.cpp tests/hostfs/name_charset_test.cpp
   tests/workbook/workbook_contents_test.cpp tests/workbook/workbook_parts_test.cpp
   # lookUpCodeAddress (recordio/code_symbols.h): the traceback's routine names.
