@@ -1,0 +1,112 @@
+#ifndef ARI2XLS_CONSOLE_WIN32_TERMINAL_CONSOLE_H_
+#define ARI2XLS_CONSOLE_WIN32_TERMINAL_CONSOLE_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "charset/charset_converter.h"
+#include "console/host_console.h"
+#include "console/line_reader.h"
+
+namespace ari2xls {
+
+/// What a TerminalConsole is started with.
+struct TerminalConsoleSetup {
+  /// The path the program was started by (argv[0]), in the system's ANSI code page.
+  std::string programPath;
+  /// The host's character set. A Windows console is read and written in code page 932 itself
+  /// and redirected streams carry the program's bytes, so the console converts nothing by it.
+  std::string hostCodeset;
+  /// True for the Japanese status words and question.
+  bool japaneseTexts = false;
+  /// Where typed lines come from, output lines go, and boxes are shown: 0, 1 and 2 are the
+  /// process's standard handles, any other number a descriptor of the C runtime.
+  int inputFd = 0;
+  int outputFd = 1;
+  int errorFd = 2;
+};
+
+/// The console on a Windows console or redirected standard streams: output lines on stdout,
+/// typed lines from stdin, boxes and the end-of-run question on stderr. On the console itself
+/// text is shown and typed in code page 932; redirected streams carry the program's bytes
+/// unchanged, no CR added, as on Linux.
+///
+/// The console closes at the end of stdin (Ctrl-Z typed on the console, the end of a pipe or a
+/// file) once the run has ended, and at any time by a console control event: Ctrl-C, Ctrl-Break,
+/// the console window closed, log-off and shutdown. Exit statuses:
+///   0 or 1       the run's own, once it has ended (also when the console closes later);
+///   1            a close before the run has ended that no event caused (the end of stdin at the
+///                question, say): a failed run must not look like success;
+///   0xC000013A   (STATUS_CONTROL_C_EXIT) any control event while the run was still going: the
+///                status the system itself gives a console program that such an event ends, the
+///                counterpart of 128 + N on Linux. Window close, log-off and shutdown give it
+///                too: the system has no status of its own for them.
+///
+/// run() keeps the main thread for the console and runs the program on a thread of its own. A
+/// control event (delivered on a thread the system starts) and closeConsole() from the program's
+/// thread both wake the main thread, which runs the close handler and ends the process, so the
+/// units are closed once and from one place. The thread of a control event waits meanwhile: the
+/// system would end the process as soon as the handler returned. For the window closed, log-off
+/// and shutdown the system allows a few seconds only and then ends the process itself.
+class TerminalConsole : public HostConsole {
+ public:
+  explicit TerminalConsole(TerminalConsoleSetup setup);
+
+  uint32_t writeLine(std::string_view line) override;
+  ReadLineStatus readLine(std::string& line, uint32_t* systemError) override;
+  void showMessageBox(std::string_view caption, std::string_view text) override;
+  /// One line on stderr: "ari2xls: FILENAME is HOSTPATH".
+  void showHostPath(std::string_view fileName, std::string_view hostPath) override;
+  bool askYesNo(std::string_view caption, std::string_view text) override;
+  void setStatusWord(std::string_view word) override;
+  void markRunEnded(int status) override;
+  [[noreturn]] void closeConsole() override;
+  [[noreturn]] void keepOpen() override;
+  std::string programName() override;
+  bool usesJapaneseTexts() override;
+  std::string describeSystemError(uint32_t code) override;
+
+  /// Runs `program` on a thread of its own and keeps the calling (main) thread until the console
+  /// closes; then runs `closeHandler` and ends the process. Never returns.
+  [[noreturn]] void run(std::function<void()> program, std::function<void()> closeHandler);
+
+  /// Takes the console control event `event` (CTRL_C_EVENT ... CTRL_SHUTDOWN_EVENT) as the
+  /// system delivers it: wakes the main thread to close the console and waits for the end of
+  /// the process. False, so that the system's own handling follows, where no console runs.
+  static bool takeControlEvent(unsigned long event);
+
+ private:
+  /// Writes the box text to the error stream.
+  void writeBox(std::string_view caption, std::string_view text, std::string_view buttons);
+  /// closeConsole() without virtual dispatch, so that callers know it does not return.
+  [[noreturn]] void requestClose();
+  /// The main thread's part: waits for the close and ends the process.
+  [[noreturn]] void waitForClose();
+  /// Runs the close handler and ends the process; `closedByEvent` for a control event.
+  [[noreturn]] void endProcess(bool closedByEvent);
+
+  TerminalConsoleSetup setup_;
+  CharsetConverter converter_;
+  // From the ANSI code page that the program's path comes in to code page 932.
+  CharsetConverter pathConverter_;
+  LineReader reader_;
+  std::function<void()> closeHandler_;
+  std::thread::id mainThread_;
+  std::atomic<bool> running_{false};
+  std::atomic<int> runStatus_{-1};
+  // What wakes the main thread: closeConsole() from the program's thread, or a control event.
+  std::mutex wakeMutex_;
+  std::condition_variable wake_;
+  bool closeRequested_ = false;
+  bool closedByEvent_ = false;
+};
+
+}  // namespace ari2xls
+
+#endif  // ARI2XLS_CONSOLE_WIN32_TERMINAL_CONSOLE_H_
