@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "host_adapters.h"
 #include "hostfs/data_set_place.h"
 #include "recordio/unit_table.h"
+#include "watch/data_set_watch.h"
+#include "watch/folder_watcher.h"
 #include "workbook/workbook_saver.h"
 
 namespace {
@@ -38,9 +41,19 @@ struct BatchWorkerParts {
   ari2xls::WorkbookSaver workbookSaver;
 };
 
-/// The dialogue, or the batch over the command line's operands, on the terminal.
+/// The host folder of d:\data\map\ as the drives map it, which a watch without DIR operands
+/// watches.
+std::string dataMapFolder(const ari2xls::DriveMap& drives) {
+  if (drives.dataDirectory()) return *drives.dataDirectory();
+  std::string drive = drives.directoryOf('d').value_or(".");
+  return drive + (drive.ends_with('/') ? "" : "/") + "data/map";
+}
+
+/// The dialogue, the batch over the command line's operands, or the watch of its folders, on the
+/// terminal.
 int runOnTerminal(ari2xls::StartUp& start) {
   ari2xls::CommandLine& line = start.line;
+  if (line.watch && line.operands.empty()) line.operands.push_back(dataMapFolder(line.drives));
   ari2xls::host::ConsoleSetup setup;
   setup.programPath = start.programPath;
   setup.hostCodeset = start.hostCodeset;
@@ -52,7 +65,7 @@ int runOnTerminal(ari2xls::StartUp& start) {
   ari2xls::host::Drives drives(std::move(line.drives), start.hostCodeset);
   // Converters run side by side over the same data sets hold each other's files for moments
   // only: a batch waits its turn for a short while, where the dialogue reports the conflict.
-  if (!line.operands.empty()) drives.setSharingWait(kBatchSharingWait);
+  if (!line.operands.empty() || line.watch) drives.setSharingWait(kBatchSharingWait);
   ari2xls::host::FileSystem files(drives);
   ari2xls::ConversionContext context(files, files, console, start.hostCodeset);
   ari2xls::WorkbookSaver workbookSaver(files);
@@ -72,7 +85,10 @@ int runOnTerminal(ari2xls::StartUp& start) {
   // operands: one left without an operand would only cost its memory.
   unsigned jobs = line.jobs == 0 ? ari2xls::usableProcessorCount() : line.jobs;
   jobs = std::min<unsigned>(jobs, ari2xls::kMaxJobs);
-  if (line.operands.size() < jobs) jobs = static_cast<unsigned>(line.operands.size());
+  // A watch's rounds may be of any size.
+  if (!line.watch && line.operands.size() < jobs) {
+    jobs = static_cast<unsigned>(line.operands.size());
+  }
   std::deque<BatchWorkerParts> parts;
   for (unsigned k = 1; k < jobs; ++k) parts.emplace_back(drives, console, start.hostCodeset);
   std::vector<ari2xls::BatchWorker> workers = {{&context, listener}};
@@ -83,8 +99,19 @@ int runOnTerminal(ari2xls::StartUp& start) {
     units.push_back(&worker.context.units());
     savers.push_back(&worker.workbookSaver);
   }
-  ari2xls::BatchConversion batch(workers, report,
-                                 {.onlyNew = line.onlyNew, .verbose = line.verbose});
+  ari2xls::BatchOptions options{.onlyNew = line.onlyNew, .verbose = line.verbose};
+  if (line.watch) options.timeStamp = ari2xls::localTimeStamp;
+  ari2xls::BatchConversion batch(workers, report, options);
+  std::unique_ptr<ari2xls::FolderWatcher> watcher;
+  if (line.watch) watcher = ari2xls::makeFolderWatcher(ari2xls::DataSetWatch::isInputName);
+  if (watcher) {
+    ari2xls::DataSetWatch watch(
+        line.operands, *watcher, batch, report,
+        {.settle = std::chrono::nanoseconds(line.settleNanoseconds), .once = line.once},
+        [&console](int status) { console.markRunEnded(status); });
+    console.run([&] { ari2xls::runWatch(console, watch, batch); },
+                ari2xls::ConsoleClose(batch, std::move(units), std::move(savers), report));
+  }
   console.run([&] { ari2xls::runBatch(console, batch, line.operands); },
               ari2xls::ConsoleClose(batch, std::move(units), std::move(savers), report));
 }

@@ -79,9 +79,41 @@ BatchConversion::~BatchConversion() = default;
 
 int BatchConversion::convertAll(const std::vector<std::string>& operands) {
   report_.progressStarted(operands.size());
+  runRound(operands);
+  report_.progressEnded();
+
+  reportLine(summaryLine(converted_, failed_, upToDate_, skipped_));
+  if (outError_ != 0) {
+    reportLine(std::string("write error: ") + std::strerror(static_cast<int>(outError_)));
+  }
+  return failed_ > 0 || skipped_ > 0 || outError_ != 0 ? 1 : 0;
+}
+
+BatchTally BatchConversion::convertRound(const std::vector<std::string>& operands, bool onlyNew) {
+  options_.onlyNew = onlyNew;
+  runRound(operands);
+  if (stopping_.load()) {
+    // Only memory running out stops a round without a failure kept; the watch cannot go on.
+    stopping_.store(false);
+    throw std::bad_alloc();
+  }
+  return BatchTally{.converted = converted_, .failed = failed_ + skipped_, .upToDate = upToDate_};
+}
+
+void BatchConversion::runRound(const std::vector<std::string>& operands) {
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    next_ = 0;
+    claims_ = TableClaims{};
+    lastOfOwner_.clear();
+  }
   {
     std::lock_guard<std::mutex> lock(finishedMutex_);
     finished_.assign(operands.size(), false);
+  }
+  {
+    std::lock_guard<std::mutex> lock(tallyMutex_);
+    converted_ = failed_ = upToDate_ = skipped_ = done_ = 0;
   }
   // The calling thread is the first worker; a worker whose thread cannot be started leaves its
   // share to the others.
@@ -101,13 +133,6 @@ int BatchConversion::convertAll(const std::vector<std::string>& operands) {
   runGuarded(*workers_[0], operands);
   for (std::thread& thread : threads) thread.join();
   if (failure_) std::rethrow_exception(failure_);
-  report_.progressEnded();
-
-  reportLine(summaryLine(converted_, failed_, upToDate_, skipped_));
-  if (outError_ != 0) {
-    reportLine(std::string("write error: ") + std::strerror(static_cast<int>(outError_)));
-  }
-  return failed_ > 0 || skipped_ > 0 || outError_ != 0 ? 1 : 0;
 }
 
 void BatchConversion::runGuarded(Worker& worker, const std::vector<std::string>& operands) {
@@ -254,10 +279,7 @@ BatchConversion::Outcome BatchConversion::convertTaken(Worker& worker,
     return Outcome::kFailed;
   } catch (const DataSetOutputFailure& failure) {
     // The table is written; what was to stand beside it is not.
-    if (options_.verbose) {
-      writeOut(
-          quotedName(worker.facts.hostPath(fullName(worker, state.names.tableFileName.view()))));
-    }
+    tellTableWritten(worker, shown, false);
     std::string line = shown + ": " + worker.charset.toHost(failure.text);
     if (failure.systemError != 0) {
       line += ": ";
@@ -266,9 +288,7 @@ BatchConversion::Outcome BatchConversion::convertTaken(Worker& worker,
     reportLine(line);
     return Outcome::kFailed;
   }
-  if (options_.verbose) {
-    writeOut(quotedName(worker.facts.hostPath(fullName(worker, state.names.tableFileName.view()))));
-  }
+  tellTableWritten(worker, shown, true);
   return Outcome::kConverted;
 }
 
@@ -394,6 +414,7 @@ void BatchConversion::closeUnitsAfterFailure(Worker& worker) {
 
 void BatchConversion::reportLine(std::string_view line) {
   std::string text(kProgramPrefix);
+  if (options_.timeStamp) text += options_.timeStamp() + ' ';
   text.append(line);
   // With stderr gone there is nowhere left to tell; the status still says it.
   report_.errorLine(text);
@@ -403,6 +424,23 @@ void BatchConversion::writeOut(std::string_view line) {
   std::lock_guard<std::mutex> lock(outMutex_);
   if (outError_ != 0) return;
   outError_ = report_.outputLine(line);
+}
+
+void BatchConversion::tellTableWritten(Worker& worker, const std::string& shownOperand,
+                                       bool converted) {
+  auto tablePath = [&] {
+    return quotedName(
+        worker.facts.hostPath(fullName(worker, worker.state.names.tableFileName.view())));
+  };
+  if (!options_.timeStamp) {
+    if (options_.verbose) writeOut(tablePath());
+    return;
+  }
+  // A watch tells of each data set converted; one whose workbook failed has its failure line.
+  if (!converted) return;
+  std::string line = options_.timeStamp() + ' ' + shownOperand + ": converted";
+  if (options_.verbose) line += " to " + tablePath();
+  writeOut(line);
 }
 
 void runBatch(HostConsole& console, BatchConversion& batch,

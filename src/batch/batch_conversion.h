@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,19 @@ struct BatchOptions {
   bool onlyNew = false;
   /// One line on stdout per table written: its host path.
   bool verbose = false;
+  /// Where set, the lines of a watch: each data set converted is told by a line on stdout (with
+  /// `verbose`, the table's host path after it), each line starts with the time this gives, and
+  /// no summary ends a round.
+  std::function<std::string()> timeStamp{};
+};
+
+/// What the data sets of one round came to.
+struct BatchTally {
+  std::size_t converted = 0;
+  /// Data sets that failed, and operands that name no data set.
+  std::size_t failed = 0;
+  /// Data sets whose table was up to date.
+  std::size_t upToDate = 0;
 };
 
 /// What one worker of a batch converts with: a conversion context of its own, and what writes
@@ -82,6 +96,10 @@ class BatchConversion {
   /// the batch once the data sets under way are done; any other failure that escapes a worker
   /// is thrown again here once every worker has stopped.
   int convertAll(const std::vector<std::string>& operands);
+  /// Converts every operand as convertAll() does, without progress or a summary, the tables of
+  /// the round's letter-case twins claimed anew: one round of a watch. `onlyNew` takes the place
+  /// of the option for this round. Memory running out is thrown again once the round has stopped.
+  BatchTally convertRound(const std::vector<std::string>& operands, bool onlyNew);
   /// Converts the operand `index` of `operands` with the first worker (the ones before it hold
   /// the tables it may not take), reporting a failure in one line; memory running out is left
   /// to the caller.
@@ -107,6 +125,9 @@ class BatchConversion {
     std::optional<std::size_t> previous;
   };
 
+  /// Converts every operand on the workers, starting from no claims and no counts; what escaped a
+  /// worker is thrown again.
+  void runRound(const std::vector<std::string>& operands);
   /// Takes operands from the queue with `worker` until none is left or the batch stops.
   void runWorker(Worker& worker, const std::vector<std::string>& operands);
   /// runWorker(), keeping what escapes it for convertAll() and stopping the other workers.
@@ -148,6 +169,9 @@ class BatchConversion {
   void reportLine(std::string_view line);
   /// One line on stdout.
   void writeOut(std::string_view line);
+  /// Tells on stdout of a table written for the operand shown as `shownOperand`: its host path
+  /// with --verbose, and in a watch the line of each data set converted.
+  void tellTableWritten(Worker& worker, const std::string& shownOperand, bool converted);
 
   std::vector<std::unique_ptr<Worker>> workers_;
   BatchReport& report_;

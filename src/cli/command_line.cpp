@@ -9,7 +9,19 @@ namespace ari2xls {
 namespace {
 
 /// The options of the command line.
-enum class OptionId { kHelp, kVersion, kVerbose, kNew, kJobs, kWorkbook, kDrive, kDataDir };
+enum class OptionId {
+  kHelp,
+  kVersion,
+  kVerbose,
+  kNew,
+  kJobs,
+  kWorkbook,
+  kDrive,
+  kDataDir,
+  kWatch,
+  kOnce,
+  kSettle
+};
 
 /// Whether an option takes a value: never, always, or only where one is given (`--jobs=N`, `-jN`,
 /// or a next argument of digits alone, so that `-j a.ari` leaves the operand an operand).
@@ -24,7 +36,7 @@ struct OptionEntry {
   ValueUse value;
 };
 
-constexpr std::array<OptionEntry, 8> kOptions = {{
+constexpr std::array<OptionEntry, 11> kOptions = {{
     {OptionId::kHelp, "help", 'h', ValueUse::kNone},
     {OptionId::kVersion, "version", 'V', ValueUse::kNone},
     {OptionId::kVerbose, "verbose", 'v', ValueUse::kNone},
@@ -33,6 +45,9 @@ constexpr std::array<OptionEntry, 8> kOptions = {{
     {OptionId::kWorkbook, "workbook", 0, ValueUse::kNone},
     {OptionId::kDrive, "drive", 0, ValueUse::kRequired},
     {OptionId::kDataDir, "data-dir", 0, ValueUse::kRequired},
+    {OptionId::kWatch, "watch", 0, ValueUse::kNone},
+    {OptionId::kOnce, "once", 0, ValueUse::kNone},
+    {OptionId::kSettle, "settle", 0, ValueUse::kRequired},
 }};
 
 /// Whether `text` is a number of digits alone, as a value of --jobs in the next argument must be.
@@ -47,6 +62,7 @@ bool allDigits(std::string_view text) {
 constexpr std::string_view kTerminalHelp =
     "Usage: ari2xls [--drive LETTER=DIR]... [--data-dir DIR] [--workbook]\n"
     "       ari2xls [OPTION]... FILE.ari...\n"
+    "       ari2xls --watch [OPTION]... [DIR]...\n"
     "       ari2xls -h | --help | -V | --version\n"
     "\n"
     "Converts lab measurement data sets to tab-separated tables. A data set is\n"
@@ -69,6 +85,15 @@ constexpr std::string_view kTerminalHelp =
     "                     for each processor the converter may run on); the lines\n"
     "                     of different data sets may then come in any order\n"
     "\n"
+    "With --watch each DIR (default: the directory of d:\\data\\map\\) is watched:\n"
+    "at the start every data set whose table is missing or out of date is converted,\n"
+    "then each data set again once its .ari and .se files are both there and have\n"
+    "been left alone for the settle time. Each conversion is a line on stdout, each\n"
+    "failure a line on stderr, both starting with the local time. A signal ends it.\n"
+    "  --settle SECONDS   the time a data set's files must be left alone (default 1)\n"
+    "  --once             convert what the start finds, then end\n"
+    "  --workbook, -v, -j as above\n"
+    "\n"
     "Drives:\n"
     "  --drive LETTER=DIR map the drive LETTER (either case) to the directory DIR\n"
     "  --data-dir DIR     make d:\\data\\map\\ the directory DIR itself (operands bring\n"
@@ -89,7 +114,9 @@ constexpr std::string_view kTerminalHelp =
     "           operands, a data set failed or an operand was not a data set's name\n"
     "  2        bad command line\n"
     "  128+N    ended by signal N (SIGHUP, SIGINT, SIGTERM) while the run was going;\n"
-    "           after the end of the run, a signal ends it with the run's status\n";
+    "           after the end of the run, a signal ends it with the run's status\n"
+    "  A watch ended by SIGHUP, SIGINT or SIGTERM exits 0 when every conversion since\n"
+    "  its start succeeded, 1 otherwise.\n";
 
 constexpr std::string_view kWindowHelp =
     "Usage: ari2xls-window [--drive LETTER=DIR]... [--data-dir DIR] [--workbook]\n"
@@ -145,7 +172,11 @@ class Parser {
         parseShort(argument.substr(1));
       }
     }
-    if (!done() && line_.operands.empty() && (line_.onlyNew || line_.verbose || jobsGiven_)) {
+    if (!done() && !line_.watch && (line_.once || settleGiven_)) {
+      bad(std::string(line_.once ? "--once" : "--settle") + " needs --watch");
+    }
+    if (!done() && !line_.watch && line_.operands.empty() &&
+        (line_.onlyNew || line_.verbose || jobsGiven_)) {
       bad(std::string(line_.onlyNew   ? "--new"
                       : line_.verbose ? "--verbose"
                                       : "--jobs") +
@@ -252,6 +283,31 @@ class Parser {
     line_.jobs = jobs;
   }
 
+  /// Takes the value of --settle: seconds, with up to nine digits after a point, at most a day.
+  void applySettle(std::string_view value) {
+    settleGiven_ = true;
+    std::size_t point = value.find('.');
+    std::string_view whole = value.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? "" : value.substr(point + 1);
+    bool valid = (!whole.empty() || !fraction.empty()) && (whole.empty() || allDigits(whole)) &&
+                 (fraction.empty() || allDigits(fraction)) && fraction.size() <= 9 &&
+                 whole.size() <= 6;
+    long long seconds = 0, nanoseconds = 0;
+    if (valid) {
+      for (char c : whole) seconds = seconds * 10 + (c - '0');
+      for (std::size_t i = 0; i < 9; ++i) {
+        nanoseconds = nanoseconds * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+      }
+      valid = seconds < kLongestSettleSeconds ||
+              (seconds == kLongestSettleSeconds && nanoseconds == 0);
+    }
+    if (!valid) {
+      return bad("invalid settle time " + quoted(value) + " (expected seconds from 0 to " +
+                 std::to_string(kLongestSettleSeconds) + ", e.g. 0.5)");
+    }
+    line_.settleNanoseconds = seconds * 1000000000 + nanoseconds;
+  }
+
   void apply(const OptionEntry& option, std::optional<std::string_view> given) {
     if (option.id == OptionId::kJobs) return applyJobs(given);
     std::string_view value = given.value_or(std::string_view{});
@@ -278,6 +334,15 @@ class Parser {
           bad("invalid drive mapping " + quoted(value) + " (expected LETTER=DIR)");
         }
         break;
+      case OptionId::kWatch:
+        line_.watch = true;
+        break;
+      case OptionId::kOnce:
+        line_.once = true;
+        break;
+      case OptionId::kSettle:
+        applySettle(value);
+        break;
       case OptionId::kDataDir:
         if (value.empty()) {
           bad("option '--data-dir' requires a directory");
@@ -291,7 +356,8 @@ class Parser {
   const std::vector<std::string_view>& arguments_;
   CommandLine& line_;
   std::size_t next_ = 0;
-  bool jobsGiven_ = false;  ///< --jobs was given, with a value or without
+  bool jobsGiven_ = false;    ///< --jobs was given, with a value or without
+  bool settleGiven_ = false;  ///< --settle was given
 };
 
 }  // namespace
@@ -302,7 +368,10 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments, Pro
   if (program == Program::kWindow && line.action == CommandAction::kRun) {
     // The window holds the dialogue; converting files named on the command line is ari2xls's.
     // (--new and --verbose without operands are refused by the parser already.)
-    if (!line.operands.empty()) {
+    if (line.watch) {
+      line.action = CommandAction::kBad;
+      line.problem = "unrecognized option '--watch'";
+    } else if (!line.operands.empty()) {
       line.action = CommandAction::kBad;
       line.problem = "unexpected operand " + quoted(line.operands[0]);
     }

@@ -9,6 +9,9 @@
 
 namespace ari2xls {
 
+/// The longest settle time of --settle, in seconds: a day.
+inline constexpr long long kLongestSettleSeconds = 86400;
+
 /// The most data sets a batch converts at a time: far more than any machine's processors the
 /// converter could keep busy, and few enough threads for any system to start.
 inline constexpr unsigned kMaxJobs = 1024;
@@ -38,7 +41,14 @@ struct CommandLine {
   unsigned jobs = 1;
   /// --workbook: the workbook <base>ari.xlsx beside each table file, in both forms of use.
   bool workbook = false;
-  /// The FILE.ari operands, as given; none for the dialogue.
+  /// --watch: convert the data sets of the DIR operands as they arrive.
+  bool watch = false;
+  /// --once: with --watch, convert what the start of the watch would, then end.
+  bool once = false;
+  /// --settle SECONDS: how long a data set's files must be left alone before the watch
+  /// converts it, in nanoseconds.
+  long long settleNanoseconds = 1000000000;
+  /// The FILE.ari operands, as given (the DIR operands with --watch); none for the dialogue.
   std::vector<std::string> operands;
 };
 

@@ -10,6 +10,7 @@
 #include "console/standard_streams.h"
 #include "console/write_all.h"
 #include "hostfs/name_charset.h"
+#include "watch/folder_watcher.h"
 #include "workbook/workbook_saver.h"
 
 namespace ari2xls {
@@ -63,6 +64,10 @@ int startUp(Program program, int argc, char** argv, const std::function<int(Star
   if (start.line.workbook && !WorkbookSaver::available()) {
     writeAll(2,
              std::string(programName(program)) + ": --workbook is not available in this build\n");
+    return 1;
+  }
+  if (start.line.watch && !folderWatchAvailable()) {
+    writeAll(2, std::string(programName(program)) + ": --watch is not available in this build\n");
     return 1;
   }
   start.line.drives.addFromEnvironment();
