@@ -298,8 +298,8 @@ class Parser {
       for (std::size_t i = 0; i < 9; ++i) {
         nanoseconds = nanoseconds * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
       }
-      valid = seconds < kLongestSettleSeconds ||
-              (seconds == kLongestSettleSeconds && nanoseconds == 0);
+      valid =
+          seconds < kLongestSettleSeconds || (seconds == kLongestSettleSeconds && nanoseconds == 0);
     }
     if (!valid) {
       return bad("invalid settle time " + quoted(value) + " (expected seconds from 0 to " +

@@ -92,8 +92,8 @@ int DataSetWatch::run() {
     convertDue();
     if (options_.once && nextDue() == Clock::time_point::max()) return failed_ > 0 ? 1 : 0;
     Clock::time_point now = Clock::now();
-    Clock::duration wait = std::clamp<Clock::duration>(nextDue() - now, Clock::duration(0),
-                                                       kLongestSleep);
+    Clock::duration wait =
+        std::clamp<Clock::duration>(nextDue() - now, Clock::duration(0), kLongestSleep);
     events.clear();
     watcher_.waitForChanges(std::chrono::ceil<std::chrono::milliseconds>(wait), events);
     for (const FolderEvent& event : events) apply(event);
@@ -165,7 +165,7 @@ void DataSetWatch::apply(const FolderEvent& event) {
       // The signature is learnt when the data set is looked at; none yet is "changed" for a
       // rescan in between, which only converts it once more.
       InputFiles& files = folder.inputs[key];
-        (raw ? files.raw : files.companion)[event.name] = FileSignature{};
+      (raw ? files.raw : files.companion)[event.name] = FileSignature{};
       makePending(folder, key, false, raw ? event.name : std::string(), !raw,
                   Clock::now() + options_.settle);
       return;
@@ -254,13 +254,18 @@ bool DataSetWatch::lookAtInputs(std::size_t index, const std::string& key, Pendi
   }
   // With one of the two files missing the data set waits for it: its arrival is a change.
   if (files.raw.empty() || files.companion.empty()) {
+    if (options_.once && !files.raw.empty()) {
+      report_.outputLine(localTimeStamp() + ' ' +
+                         quotedName(folder.path + '/' + files.raw.begin()->first) +
+                         ": no .se file yet; left for the next run");
+    }
     if (files.raw.empty() && files.companion.empty()) folder.inputs.erase(found);
     return false;
   }
   if (writing) {
     if (options_.once) {
-      report_.outputLine(localTimeStamp() + ' ' + quotedName(folder.path + '/' +
-                                                             files.raw.begin()->first) +
+      report_.outputLine(localTimeStamp() + ' ' +
+                         quotedName(folder.path + '/' + files.raw.begin()->first) +
                          ": being written; left for the next run");
       return false;
     }

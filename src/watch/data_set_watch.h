@@ -114,7 +114,7 @@ class DataSetWatch {
   BatchReport& report_;
   WatchOptions options_;
   std::function<void(int)> statusChanged_;
-  std::size_t failed_ = 0;     ///< data sets failed since the start
+  std::size_t failed_ = 0;    ///< data sets failed since the start
   bool acceptingNew_ = true;  ///< a change makes a data set pending that was not (not --once)
 };
 

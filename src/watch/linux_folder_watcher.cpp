@@ -88,7 +88,9 @@ class LinuxFolderWatcher : public FolderWatcher {
       int wait = static_cast<int>(
           std::chrono::ceil<std::chrono::milliseconds>(std::max(until - now, Clock::duration(0)))
               .count());
-      struct pollfd descriptor{.fd = notify_, .events = POLLIN, .revents = 0};
+      struct pollfd descriptor {
+        .fd = notify_, .events = POLLIN, .revents = 0
+      };
       int ready = ::poll(&descriptor, notify_ >= 0 ? 1 : 0, wait);
       if (ready > 0) readEvents();
       if (Clock::now() >= nextLook_) lookAtFolders();
@@ -143,7 +145,7 @@ class LinuxFolderWatcher : public FolderWatcher {
       } else {
         // Another user's file, or a file system without leases: a writer that holds the
         // sharing lock converters take (a write lock on the file) is seen.
-        struct flock lock{};
+        struct flock lock {};
         lock.l_type = F_RDLCK;
         lock.l_whence = SEEK_SET;
         writing = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;

@@ -94,6 +94,53 @@ TEST(CommandLineTest, JobsInEveryFormAndTheirRefusals) {
   EXPECT_EQ(parseCommandLine({"-j2"}, Program::kWindow).action, CommandAction::kBad);
 }
 
+// --watch takes folders or none, and --settle its seconds with a fraction down to nanoseconds;
+// --once and --settle belong to the watch alone, and the window has no watch.
+TEST(CommandLineTest, WatchSettleAndOnce) {
+  struct WatchCase {
+    std::vector<std::string_view> arguments;
+    long long settle;                   ///< for a good line, in nanoseconds
+    std::vector<std::string> operands;  ///< for a good line
+    std::string problem;                ///< empty for a good line
+  };
+  const std::string range = " (expected seconds from 0 to 86400, e.g. 0.5)";
+  const WatchCase cases[] = {
+      {{"--watch"}, 1000000000, {}, ""},
+      {{"--watch", "-v", "-j2", "run7", "run8"}, 1000000000, {"run7", "run8"}, ""},
+      {{"--watch", "--settle", "0.2"}, 200000000, {}, ""},
+      {{"--settle=.05", "--watch", "--once"}, 50000000, {}, ""},
+      {{"--watch", "--settle=3."}, 3000000000, {}, ""},
+      {{"--watch", "--settle=0"}, 0, {}, ""},
+      {{"--watch", "--settle=86400"}, 86400000000000, {}, ""},
+      {{"--watch", "--settle=0.000000001"}, 1, {}, ""},
+      {{"--watch", "--settle=86400.5"}, 0, {}, "invalid settle time '86400.5'" + range},
+      {{"--watch", "--settle=0.0000000001"}, 0, {}, "invalid settle time '0.0000000001'" + range},
+      {{"--watch", "--settle=-1"}, 0, {}, "invalid settle time '-1'" + range},
+      {{"--watch", "--settle=."}, 0, {}, "invalid settle time '.'" + range},
+      {{"--watch", "--settle=1e3"}, 0, {}, "invalid settle time '1e3'" + range},
+      {{"--watch", "--settle=9999999999"}, 0, {}, "invalid settle time '9999999999'" + range},
+      {{"--watch", "--settle"}, 0, {}, "option '--settle' requires an argument"},
+      {{"--once", "a.ari"}, 0, {}, "--once needs --watch"},
+      {{"--settle=1", "a.ari"}, 0, {}, "--settle needs --watch"},
+  };
+  for (const WatchCase& c : cases) {
+    CommandLine line = parse(c.arguments);
+    std::string shown;
+    for (std::string_view argument : c.arguments) shown += " " + std::string(argument);
+    SCOPED_TRACE(shown);
+    if (c.problem.empty()) {
+      EXPECT_EQ(line.action, CommandAction::kRun) << line.problem;
+      EXPECT_TRUE(line.watch);
+      EXPECT_EQ(line.settleNanoseconds, c.settle);
+      EXPECT_EQ(line.operands, c.operands);
+    } else {
+      EXPECT_EQ(line.action, CommandAction::kBad);
+      EXPECT_EQ(line.problem, c.problem);
+    }
+  }
+  EXPECT_EQ(parseCommandLine({"--watch"}, Program::kWindow).action, CommandAction::kBad);
+}
+
 TEST(CommandLineTest, HelpFitsEightyColumns) {
   std::string_view text = helpText();
   for (std::size_t start = 0; start < text.size();) {
