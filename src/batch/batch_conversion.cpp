@@ -273,11 +273,15 @@ BatchConversion::Outcome BatchConversion::convertTaken(Worker& worker,
   try {
     worker.conversion.convert(state);
   } catch (const FatalIoError& error) {
+    // A console that closes closes the units under the data set: what fails then is the close,
+    // not the data set, and neither a line nor a count may say otherwise.
+    if (closed_.load()) waitForTheEnd();
     closeUnitsAfterFailure(worker);
     reportLine(failureLine(shown, shownFileOf(worker, error), error.number, error.systemError));
     if (error.unit == kTableUnit && error.number == kWriteError) markTableOutOfDate(worker, shown);
     return Outcome::kFailed;
   } catch (const DataSetOutputFailure& failure) {
+    if (closed_.load()) waitForTheEnd();
     // The table is written; what was to stand beside it is not.
     tellTableWritten(worker, shown, false);
     std::string line = shown + ": " + worker.charset.toHost(failure.text);

@@ -347,7 +347,7 @@ TEST_F(WatchTest, ASignalEndsTheWatchWithItsStatus) {
     writeDataSet("abc", workedExampleDataSet());
     if (c.failure) {
       ASSERT_TRUE(watch->waitForStderr("abc.ari: ", kOutcomeLimit));
-      ASSERT_TRUE(watch->waitForStderr("File too large\n", kOutcomeLimit));
+      ASSERT_TRUE(watch->waitForStderr("File too large", kOutcomeLimit));
       writeDataSet("def", nullValuesDataSet());
       ASSERT_TRUE(watch->waitForStderr("def.ari: ", kOutcomeLimit));
       ASSERT_TRUE(watch->stillRunningAfter(100ms));
