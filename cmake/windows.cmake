@@ -14,11 +14,11 @@ add_link_options(-fstack-protector-strong)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run)
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
-# Qt is not there for Windows: no window. The workbook writer builds there (zlib for Windows is
-# in the cross environment), but the Windows file system has no replacement file yet, which the
-# workbook is written to: --workbook waits for it.
+# Qt is not there for Windows: no window. The workbook writer builds as on Linux, where zlib
+# for Windows is in the cross environment (libz-mingw-w64-dev): its static library, so that the
+# program stays one file with no DLL beside it. Without it --workbook is refused as on Linux.
 set(ARI2XLS_WINDOW OFF)
-set(ARI2XLS_WORKBOOK OFF)
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # --- GoogleTest, built from Debian's sources with this build's compiler -----------------------
 # /usr/src/googletest is what the googletest package installs; the Linux build's libgtest-dev
@@ -48,12 +48,11 @@ endif()
 set(ARI2XLS_NOT_YET_PORTED
   # The terminal executable: the Windows console and file system (src/win32_host_adapters.h).
   src/main.cpp
-  # The replacement file (hostfs/file_replacement.h) of the Windows file system.
-  src/workbook/workbook_saver.cpp
-  # Temporary folders by mkdtemp.
-  tests/batch/batch_conversion_test.cpp tests/batch/table_claims_test.cpp
-  tests/driver/conversion_context_test.cpp tests/hostfs/file_replacement_test.cpp
-  tests/workbook/workbook_saver_test.cpp
+  # Tests of conversions over the POSIX file system: its replacement file by O_TMPFILE, links and
+  # modes (tests/hostfs/win32_file_system_test.cpp tests the Windows one), and contexts and
+  # batches over PosixDrives with UTF-8 host names, which need openHostConversions below too.
+  tests/hostfs/file_replacement_test.cpp tests/batch/batch_conversion_test.cpp
+  tests/driver/conversion_context_test.cpp
   # Pipes (pipe), child processes (fork, <sys/wait.h>), setenv, strerrorname_np.
   tests/console/line_reader_test.cpp tests/console/quoted_name_test.cpp
   tests/hostfs/drive_map_test.cpp tests/hostfs/errno_refusal_test.cpp
@@ -62,6 +61,7 @@ set(ARI2XLS_NOT_YET_PORTED
   tests/batch/data_set_operand_test.cpp
   tests/batch/progress_bar_test.cpp tests/hostfs/name_charset_test.cpp
   tests/workbook/workbook_contents_test.cpp tests/workbook/workbook_parts_test.cpp
+  tests/workbook/workbook_saver_test.cpp
   # lookUpCodeAddress (recordio/code_symbols.h): the traceback's routine names.
   tests/recordio/run_end_test.cpp tests/recordio/traceback_table_test.cpp
   tests/driver/conversion_driver_test.cpp)
