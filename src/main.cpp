@@ -15,6 +15,7 @@
 #include "batch/batch_conversion.h"
 #include "batch/stream_batch_report.h"
 #include "cli/console_close.h"
+#include "cli/operand_expansion.h"
 #include "cli/processor_count.h"
 #include "cli/start_up.h"
 #include "driver/conversion_context.h"
@@ -54,6 +55,9 @@ std::string dataMapFolder(const ari2xls::DriveMap& drives) {
 int runOnTerminal(ari2xls::StartUp& start) {
   ari2xls::CommandLine& line = start.line;
   if (line.watch && line.operands.empty()) line.operands.push_back(dataMapFolder(line.drives));
+  // Where the shell leaves a FILE.ari operand's wildcards to the program, they are expanded here,
+  // before the batch counts its operands. A watch's operands are folders, taken as they are.
+  if (!line.watch) line.operands = ari2xls::expandedOperands(std::move(line.operands));
   ari2xls::host::ConsoleSetup setup;
   setup.programPath = start.programPath;
   setup.hostCodeset = start.hostCodeset;

@@ -18,6 +18,7 @@
 #include "driver/conversion_context.h"
 #include "driver/table_file_listener.h"
 #include "hostfs/file_facts.h"
+#include "hostfs/host_path_names.h"
 #include "hostfs/host_file_system.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/fixed_text.h"
@@ -36,8 +37,7 @@ constexpr int kQueueAttempts = 2000;
 
 /// The name of `operand` after its directory.
 std::string_view fileNameOf(std::string_view operand) {
-  std::size_t slash = operand.rfind('/');
-  return slash == std::string_view::npos ? operand : operand.substr(slash + 1);
+  return operand.substr(hostNameStart(operand));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "driver/data_set_names.h"
 #include "hostfs/ascii_case.h"
 #include "hostfs/dos_path.h"
+#include "hostfs/host_path_names.h"
 
 namespace ari2xls {
 namespace {
@@ -44,14 +45,8 @@ const char* problemOf(unsigned char c) {
 std::optional<DataSetOperand> dataSetOfOperand(std::string_view operand, CharsetConverter& charset,
                                                std::string& reason) {
   DataSetOperand set;
-  std::size_t slash = operand.rfind('/');
-  std::string_view name = operand;
-  if (slash == std::string_view::npos) {
-    set.directory = ".";
-  } else {
-    set.directory = std::string(operand.substr(0, slash == 0 ? 1 : slash));
-    name = operand.substr(slash + 1);
-  }
+  set.directory = hostDirectoryOf(operand);
+  std::string_view name = operand.substr(hostNameStart(operand));
   if (!endsWithIgnoringAsciiCase(name, kEnding)) {
     reason = "not a .ari file";
     return std::nullopt;

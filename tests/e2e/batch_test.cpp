@@ -515,5 +515,60 @@ TEST_F(BatchTest, ATableAnotherProgramHoldsFailsWithTheSystemsDescription) {
   EXPECT_EQ(readFolderFile("defari.xls"), workedExampleDataSet().expectedTableFile());
 }
 
+// Where the shell leaves wildcards to the program (Windows), the batch expands an operand's last
+// name itself, in the order of the names with letter case folded, and takes '\\' and '/' alike
+// between folders. What matches nothing stays the operand it was.
+TEST_F(BatchTest, WildcardOperandsAreExpandedByTheProgramWhereTheShellDoesNot) {
+  if (!launchedOnWindows()) {
+    GTEST_SKIP() << "a POSIX shell expands the wildcards itself, and '\\' is a character of a "
+                    "name there";
+  }
+  const DataSet good = workedExampleDataSet();
+  writeFolderDataSet("abc", good);
+  writeFolderDataSet("def", nullValuesDataSet());
+  for (const char* base : {"bad", "Cad"}) {
+    writeFolderFile(std::string(base) + ".ari", "1 2 3 4\n5 6 x\n");
+    writeFolderFile(std::string(base) + ".se", good.companionFileText());
+  }
+  writeFolderFile("abc.ari.bak", good.rawChannelFileText());
+  writeFolderFile("notes.txt", "");
+
+  ChildProcess child(
+      converterCommand({"run7\\*.ari", "run7/?ef.ari", "run7\\zz*.ari", "run7\\abc.ari"}),
+      environment({}), driveRoot());
+  child.closeInput();
+  RunResult result = child.finish();
+
+  auto failed = [](const std::string& base) {
+    return "ari2xls: run7\\" + base +
+           ".ari: kovan: severe (59): list-directed I/O syntax error, unit 8, file "
+           "d:\\data\\map\\" +
+           base + ".ari\n";
+  };
+  EXPECT_EQ(result.err, failed("bad") + failed("Cad") +
+                            "ari2xls: run7\\zz*.ari: skipped: the base name holds a character "
+                            "file names may not hold\n"
+                            "ari2xls: 4 data sets converted, 2 failed, 1 skipped\n");
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(readFolderFile("abcari.xls"), good.expectedTableFile());
+  EXPECT_EQ(readFolderFile("defari.xls"), nullValuesDataSet().expectedTableFile());
+}
+
+// A wildcard that matched nothing reaches the batch as the name it is, on every platform: no
+// data set can be named so.
+TEST_F(BatchTest, AWildcardThatMatchesNothingIsSkippedAsTheNameItIs) {
+  writeFolderDataSet("abc", workedExampleDataSet());
+
+  RunResult result = runBatch({"zz*.ari", "zz?.se"});
+
+  EXPECT_EQ(result.err, "ari2xls: " + inFolder("zz*.ari") +
+                            ": skipped: the base name holds a character file names may not hold\n"
+                            "ari2xls: " +
+                            inFolder("zz?.se") +
+                            ": skipped: not a .ari file\n"
+                            "ari2xls: 0 data sets converted, 0 failed, 2 skipped\n");
+  EXPECT_EQ(describeEnd(result), "exit 1");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -166,6 +166,8 @@ std::string programPath(const std::string& hostPath) {
   return path;
 }
 
+bool launchedOnWindows() { return !environmentValue("ARI2XLS_E2E_ROOT_DRIVE").empty(); }
+
 std::string describeEnd(const RunResult& result) {
   if (result.timedOut) return "timeout";
   if (result.exited) return "exit " + std::to_string(result.exitStatus);

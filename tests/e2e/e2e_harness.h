@@ -125,6 +125,9 @@ std::vector<std::string> withRedirection(const std::string& redirection,
 /// $ARI2XLS_E2E_ROOT_DRIVE set (Wine's "Z:", the drive of the host's /) that drive's Windows
 /// path: Z:\tmp\x for /tmp/x.
 std::string programPath(const std::string& hostPath);
+/// Whether the converter runs as a Windows program ($ARI2XLS_E2E_ROOT_DRIVE names the drive the
+/// host's files are on for it): a test of what only one platform has asks this and skips.
+bool launchedOnWindows();
 
 /// How to start the converter for one run.
 struct RunOptions {
