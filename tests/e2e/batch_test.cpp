@@ -540,10 +540,7 @@ TEST_F(BatchTest, WildcardOperandsAreExpandedByTheProgramWhereTheShellDoesNot) {
   RunResult result = child.finish();
 
   auto failed = [](const std::string& base) {
-    return "ari2xls: run7\\" + base +
-           ".ari: kovan: severe (59): list-directed I/O syntax error, unit 8, file "
-           "d:\\data\\map\\" +
-           base + ".ari\n";
+    return "ari2xls: run7\\" + base + ".ari: a value is not a number (error 59)\n";
   };
   EXPECT_EQ(result.err, failed("bad") + failed("Cad") +
                             "ari2xls: run7\\zz*.ari: skipped: the base name holds a character "
