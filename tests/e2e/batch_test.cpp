@@ -545,7 +545,7 @@ TEST_F(BatchTest, WildcardOperandsAreExpandedByTheProgramWhereTheShellDoesNot) {
   EXPECT_EQ(result.err, failed("bad") + failed("Cad") +
                             "ari2xls: run7\\zz*.ari: skipped: the base name holds a character "
                             "file names may not hold\n"
-                            "ari2xls: 4 data sets converted, 2 failed, 1 skipped\n");
+                            "ari2xls: 4 data sets converted, 2 failed, 0 up to date, 1 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(readFolderFile("abcari.xls"), good.expectedTableFile());
   EXPECT_EQ(readFolderFile("defari.xls"), nullValuesDataSet().expectedTableFile());
@@ -563,7 +563,7 @@ TEST_F(BatchTest, AWildcardThatMatchesNothingIsSkippedAsTheNameItIs) {
                             "ari2xls: " +
                             inFolder("zz?.se") +
                             ": skipped: not a .ari file\n"
-                            "ari2xls: 0 data sets converted, 0 failed, 2 skipped\n");
+                            "ari2xls: 0 data sets converted, 0 failed, 0 up to date, 2 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
 }
 
