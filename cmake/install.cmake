@@ -41,6 +41,16 @@ install(FILES ${ARI2XLS_PACKAGING_DIR}/ari2xls.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ari2xls)
 install(FILES ${ARI2XLS_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The watch of a folder as a systemd user service (ari2xls-watch@<escaped folder>), in the
+# directory systemd searches for the units of every user's own manager. The program it runs is
+# the one installed: the unit is made when it is installed, for the prefix installed into
+# (cmake --install --prefix, or the package's /usr).
+install(CODE "
+  set(ARI2XLS_INSTALLED_BINARY \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ari2xls\")
+  configure_file(\"${ARI2XLS_PACKAGING_DIR}/ari2xls-watch@.service.in\"
+                 \"${CMAKE_BINARY_DIR}/installed/ari2xls-watch@.service\" @ONLY)
+")
+install(FILES ${CMAKE_BINARY_DIR}/installed/ari2xls-watch@.service DESTINATION lib/systemd/user)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ari2xls)
@@ -59,7 +69,9 @@ It shows the header words, shifts both series to a common zero point, forms
 their difference, drops channels 25, 32, 39 and 46 and writes the three
 reduced series as an integer table <base>ari.xls that a spreadsheet program
 opens. It asks for one base name after another in a dialogue that reads one
-answer a line, or converts every FILE.ari named on its command line.]=])
+answer a line, converts every FILE.ari named on its command line, or watches
+folders and converts each data set as the instrument finishes writing it,
+also as the systemd user service ari2xls-watch@.service.]=])
 # The traceback names routines through the exported dynamic symbols, which stripping keeps.
 set(CPACK_STRIP_FILES ON)
 

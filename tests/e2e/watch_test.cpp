@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/address_sanitizer.h"
 #include "e2e/data_set.h"
 #include "e2e/e2e_harness.h"
 #include "e2e/proc_field.h"
@@ -421,8 +422,11 @@ TEST_F(WatchTest, MemoryAndDescriptorsStayFlatOverASoak) {
   std::optional<long long> memory = procField(watch->pid(), "status", "VmRSS");
   ASSERT_TRUE(memory);
   // Resident memory moves by a few pages as the allocator's free lists settle; a leak of even a
-  // hundred bytes a data set would pass this by far at the long soak.
-  EXPECT_LE(*memory, *memoryAfterWarmUp + 2048) << "KiB after " << total << " data sets";
+  // hundred bytes a data set would pass this by far at the long soak. The sanitizer's quarantine
+  // holds freed memory back, so there only the descriptors count.
+  if (!kAddressSanitizer) {
+    EXPECT_LE(*memory, *memoryAfterWarmUp + 2048) << "KiB after " << total << " data sets";
+  }
   EXPECT_EQ(openDescriptors(), *descriptorsAfterWarmUp);
   EXPECT_EQ(watch->errSoFar(), "");
 }
