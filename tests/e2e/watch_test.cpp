@@ -17,6 +17,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -377,6 +378,42 @@ TEST_F(WatchTest, ASignalLeavesEveryTableWholeOrAbsent) {
       EXPECT_EQ(*table, workedExampleDataSet().expectedTableFile()) << k;
     }
   }
+}
+
+// The systemd user unit runs the installed program's watch on its instance's folder, one argument
+// however many blanks the folder's name holds, and its stop signal ends it with the watch's
+// status.
+TEST_F(WatchTest, TheUserUnitWatchesItsInstanceFolder) {
+  std::ifstream unit(ARI2XLS_E2E_SOURCE_DIR "/../../packaging/ari2xls-watch@.service.in");
+  ASSERT_TRUE(unit);
+  std::string line, command, stopSignal;
+  while (std::getline(unit, line)) {
+    if (line.starts_with("ExecStart=")) command = line.substr(10);
+    if (line.starts_with("KillSignal=")) stopSignal = line.substr(11);
+  }
+  EXPECT_EQ(stopSignal, "SIGTERM");
+  // systemd splits the line into words first, then puts the instance (%f) into its word.
+  const std::string folder = driveRoot() + "/lab run 7";
+  std::filesystem::create_directory(folder);
+  std::vector<std::string> argv;
+  std::istringstream words(command);
+  for (std::string word; words >> word;) {
+    if (word == "@ARI2XLS_INSTALLED_BINARY@") {
+      std::vector<std::string> launched = converterCommand();
+      argv.insert(argv.end(), launched.begin(), launched.end());
+    } else {
+      argv.push_back(word == "%f" ? folder : word);
+    }
+  }
+  ASSERT_EQ(argv.back(), folder) << command;
+  ChildProcess service(argv, environment({}), workingDirectory());
+  writeDriveFile("lab run 7/abc.ari", workedExampleDataSet().rawChannelFileText());
+  writeDriveFile("lab run 7/abc.se", workedExampleDataSet().companionFileText());
+  waitForLine(service, " " + folder + "/abc.ari: converted\n");
+  service.sendSignal(SIGTERM);
+  RunResult result = service.finish();
+  EXPECT_EQ(describeEnd(result), "exit 0") << result.err;
+  EXPECT_EQ(result.err, "");
 }
 
 // Memory and descriptors stay flat while data sets arrive and are removed once converted. The
