@@ -61,7 +61,4 @@ set(ARI2XLS_NOT_YET_PORTED
   tests/batch/data_set_operand_test.cpp
   tests/batch/progress_bar_test.cpp tests/hostfs/name_charset_test.cpp
   tests/workbook/workbook_contents_test.cpp tests/workbook/workbook_parts_test.cpp
-  tests/workbook/workbook_saver_test.cpp
-  # lookUpCodeAddress (recordio/code_symbols.h): the traceback's routine names.
-  tests/recordio/run_end_test.cpp tests/recordio/traceback_table_test.cpp
-  tests/driver/conversion_driver_test.cpp)
+  tests/workbook/workbook_saver_test.cpp)
