@@ -50,15 +50,9 @@ set(ARI2XLS_NOT_YET_PORTED
   src/main.cpp
   # Tests of conversions over the POSIX file system: its replacement file by O_TMPFILE, links and
   # modes (tests/hostfs/win32_file_system_test.cpp tests the Windows one), and contexts and
-  # batches over PosixDrives with UTF-8 host names, which need openHostConversions below too.
+  # batches over PosixDrives with UTF-8 host names.
   tests/hostfs/file_replacement_test.cpp tests/batch/batch_conversion_test.cpp
   tests/driver/conversion_context_test.cpp
-  # Pipes (pipe), child processes (fork, <sys/wait.h>), setenv, strerrorname_np.
-  tests/console/line_reader_test.cpp tests/console/quoted_name_test.cpp
-  tests/hostfs/drive_map_test.cpp tests/hostfs/errno_refusal_test.cpp
-  # openHostConversions (charset/host_conversions.h), and localeCodeset
-  # (hostfs/name_charset.h) and folderIdentity (hostfs/folder_identity.h) beside it.
-  tests/batch/data_set_operand_test.cpp
-  tests/batch/progress_bar_test.cpp tests/hostfs/name_charset_test.cpp
-  tests/workbook/workbook_contents_test.cpp tests/workbook/workbook_parts_test.cpp
-  tests/workbook/workbook_saver_test.cpp)
+  # Operand cases of Linux, where '\' and ':' belong to a base name; on Windows they separate
+  # folders and drives.
+  tests/batch/data_set_operand_test.cpp)

@@ -1,13 +1,13 @@
 #include "console/line_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/temp_directory.h"
+#include "support/test_streams.h"
 
 namespace ari2xls {
 namespace {
@@ -16,16 +16,16 @@ namespace {
 class InputFile {
  public:
   explicit InputFile(const std::string& bytes) {
-    char name[] = "/tmp/line_reader_test_XXXXXX";
-    fd_ = ::mkstemp(name);
-    ::unlink(name);
-    EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::lseek(fd_, 0, SEEK_SET);
+    const std::string path = directory_ / "input";
+    std::ofstream(path, std::ios::binary) << bytes;
+    fd_ = testing::openForReading(path);
+    EXPECT_GE(fd_, 0);
   }
-  ~InputFile() { ::close(fd_); }
+  ~InputFile() { testing::closeDescriptor(fd_); }
   int fd() const { return fd_; }
 
  private:
+  testing::TempDirectory directory_;
   int fd_ = -1;
 };
 
@@ -109,45 +109,45 @@ TEST(LineReaderTest, LinesBeyondTheBoundAreTooLongAndPassedOver) {
 }
 
 TEST(LineReaderTest, AnEndlessLineIsReportedAgainAndAgainWithoutWaitingForItsEnd) {
-  int fd = ::open("/dev/zero", O_RDONLY);
+  int fd = testing::openEndlessInput();
   ASSERT_GE(fd, 0);
   LineReader reader(fd);
   std::string line;
   uint32_t error = 0;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(reader.readLine(line, &error), ReadLineStatus::kTooLong);
-  ::close(fd);
+  testing::closeDescriptor(fd);
 }
 
 TEST(LineReaderTest, CrLfSplitAcrossReadsFromAPipe) {
   int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_TRUE(testing::makePipe(fds));
   LineReader reader(fds[0]);
   std::string line;
   uint32_t error = 0;
   // Each write arrives as a read of its own: the CR ends one read, the LF starts the next.
-  ASSERT_EQ(::write(fds[1], "abc\r", 4), 4);
-  ASSERT_EQ(::write(fds[1], "\nde", 3), 3);
+  ASSERT_TRUE(testing::writeBytes(fds[1], "abc\r"));
+  ASSERT_TRUE(testing::writeBytes(fds[1], "\nde"));
   EXPECT_EQ(reader.readLine(line, &error), ReadLineStatus::kLine);
   EXPECT_EQ(line, "abc");
-  ASSERT_EQ(::write(fds[1], "f\n", 2), 2);
-  ::close(fds[1]);
+  ASSERT_TRUE(testing::writeBytes(fds[1], "f\n"));
+  testing::closeDescriptor(fds[1]);
   EXPECT_EQ(reader.readLine(line, &error), ReadLineStatus::kLine);
   EXPECT_EQ(line, "def");
   EXPECT_EQ(reader.readLine(line, &error), ReadLineStatus::kEndOfInput);
-  ::close(fds[0]);
+  testing::closeDescriptor(fds[0]);
 }
 
-TEST(LineReaderTest, FailedReadReportsErrno) {
+TEST(LineReaderTest, FailedReadReportsTheSystemError) {
   int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_TRUE(testing::makePipe(fds));
   // The write end cannot be read.
   LineReader reader(fds[1]);
   std::string line;
   uint32_t error = 0;
   EXPECT_EQ(reader.readLine(line, &error), ReadLineStatus::kError);
-  EXPECT_EQ(error, static_cast<uint32_t>(EBADF));
-  ::close(fds[0]);
-  ::close(fds[1]);
+  EXPECT_EQ(error, testing::readOfWritingEndError());
+  testing::closeDescriptor(fds[0]);
+  testing::closeDescriptor(fds[1]);
 }
 
 }  // namespace

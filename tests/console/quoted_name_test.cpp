@@ -1,11 +1,11 @@
 #include "console/quoted_name.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
+
+#include "support/test_streams.h"
 
 namespace ari2xls {
 namespace {
@@ -53,34 +53,11 @@ TEST(ConsoleQuotedNameTest, ArgumentsAreAlwaysBetweenApostrophes) {
 /// What bash makes of `word` as the argument of printf %s: the bytes it writes, or nothing when
 /// bash cannot be run or fails.
 std::optional<std::string> readBackByBash(const std::string& word) {
-  int fds[2];
-  if (::pipe(fds) != 0) return std::nullopt;
-  std::string script = "printf %s " + word;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 1);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    ::execl("/bin/bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    return std::nullopt;
-  }
-  return out;
+  return testing::outputOfBash("printf %s " + word);
 }
 
 TEST(ConsoleQuotedNameTest, TheShellReadsTheQuotedFormBackAsTheSameBytes) {
-  if (::access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash to read the quotes back";
+  if (!testing::bashAvailable()) GTEST_SKIP() << "no /bin/bash to read the quotes back";
   for (const QuotingCase& c : kCases) {
     // A NUL cannot be an argument; every other name comes back byte for byte.
     if (c.name.find('\0') != std::string::npos || c.shown == c.name) continue;

@@ -1,11 +1,12 @@
 #include "hostfs/drive_map.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
+#include <filesystem>
 #include <map>
 #include <string>
+
+#include "support/test_streams.h"
 
 namespace ari2xls {
 namespace {
@@ -18,10 +19,7 @@ EnvironmentLookup environmentOf(const std::map<std::string, std::string>& variab
   };
 }
 
-std::string currentDirectory() {
-  char buffer[PATH_MAX];
-  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
-}
+std::string currentDirectory() { return std::filesystem::current_path().string(); }
 
 TEST(DriveMapTest, OptionTakesTheLetterInEitherCaseAndADirectory) {
   struct Case {
@@ -95,10 +93,10 @@ TEST(DriveMapTest, EnvironmentVariableNamesUseTheUpperCaseLetterAndMustNotBeEmpt
 }
 
 TEST(DriveMapTest, ReadsTheProcessEnvironmentByDefault) {
-  ASSERT_EQ(setenv("ARI2XLS_DRIVE_Q", "/from/process", 1), 0);
+  testing::setEnvironmentVariable("ARI2XLS_DRIVE_Q", "/from/process");
   DriveMap drives;
   drives.addFromEnvironment();
-  unsetenv("ARI2XLS_DRIVE_Q");
+  testing::unsetEnvironmentVariable("ARI2XLS_DRIVE_Q");
   EXPECT_EQ(drives.directoryOf('q'), "/from/process");
 }
 

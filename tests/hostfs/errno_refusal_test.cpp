@@ -21,7 +21,7 @@ TEST(HostFsErrnoRefusalTest, MapsEachErrnoToItsRefusal) {
       {ENAMETOOLONG, OpenRefusal::kInvalidName}, {EILSEQ, OpenRefusal::kInvalidName},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(strerrorname_np(c.error));
+    SCOPED_TRACE(std::strerror(c.error));
     OpenResult result = refusalOfErrno(c.error);
     EXPECT_EQ(result.refusal, c.refusal);
     EXPECT_EQ(result.systemError, 0u);
@@ -31,7 +31,7 @@ TEST(HostFsErrnoRefusalTest, MapsEachErrnoToItsRefusal) {
 
 TEST(HostFsErrnoRefusalTest, AnyOtherErrnoIsAnOpenFailureCarryingIt) {
   for (int error : {EAGAIN, ELOOP, EIO, ENOSPC, ETXTBSY, EBUSY, ENXIO, EOVERFLOW, EINVAL}) {
-    SCOPED_TRACE(strerrorname_np(error));
+    SCOPED_TRACE(std::strerror(error));
     OpenResult result = refusalOfErrno(error);
     EXPECT_EQ(result.refusal, OpenRefusal::kOther);
     EXPECT_EQ(result.systemError, static_cast<uint32_t>(error));

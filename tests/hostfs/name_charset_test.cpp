@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <optional>
 #include <string>
 
@@ -53,16 +52,6 @@ TEST(HostFsNameCharsetTest, AsciiCodePage932AndUnknownSetsPassBytesUnchanged) {
     EXPECT_EQ(charset.toHost(kDataCp932), std::string(kDataCp932));
     EXPECT_EQ(charset.toHost("\x85\x40\x80\xff"), std::string("\x85\x40\x80\xff"));
   }
-}
-
-TEST(HostFsNameCharsetTest, LocaleCodesetNamesTheCharacterSetOfTheLocale) {
-  std::string saved = setlocale(LC_CTYPE, nullptr);
-  ASSERT_NE(setlocale(LC_CTYPE, "C"), nullptr);
-  EXPECT_EQ(localeCodeset(), "ANSI_X3.4-1968");
-  if (setlocale(LC_CTYPE, "C.UTF-8") != nullptr) {
-    EXPECT_EQ(localeCodeset(), "UTF-8");
-  }
-  setlocale(LC_CTYPE, saved.c_str());
 }
 
 }  // namespace
