@@ -18,8 +18,8 @@
 #include "driver/conversion_context.h"
 #include "driver/table_file_listener.h"
 #include "hostfs/file_facts.h"
-#include "hostfs/host_path_names.h"
 #include "hostfs/host_file_system.h"
+#include "hostfs/host_path_names.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/fixed_text.h"
 #include "recordio/float_environment.h"
@@ -34,6 +34,13 @@ constexpr std::string_view kProgramPrefix = "ari2xls: ";
 /// How many times a worker tries to take the queue before it waits asleep: some tens of
 /// microseconds, more than the queue is ever held for.
 constexpr int kQueueAttempts = 2000;
+
+/// How many operands a worker claims at most, each time it takes one, to find one of a folder no
+/// other worker is in: a few tens of microseconds with the queue held.
+constexpr std::size_t kClaimsPerTake = 64;
+/// How many operands the claimed ones waiting for a worker may span at most: a few hundred bytes
+/// each, so some megabytes in all.
+constexpr std::size_t kClaimedAhead = 8192;
 
 /// The name of `operand` after its directory.
 std::string_view fileNameOf(std::string_view operand) {
@@ -61,6 +68,8 @@ class BatchConversion::Worker {
   DriverState& state;
   TableFileListener* listener;
   DataSetConversion conversion;
+  /// The lane of the operand it converts, left when it takes the next; under queueMutex_.
+  std::optional<std::size_t> lane;
 };
 
 BatchConversion::BatchConversion(ConversionContext& context, BatchReport& report,
@@ -185,8 +194,26 @@ std::optional<BatchConversion::TakenOperand> BatchConversion::takeNext(
     lock.try_lock();
   }
   if (!lock.owns_lock()) lock.lock();
-  if (next_ >= operands.size()) return std::nullopt;
-  return claimLocked(worker, operands, next_++);
+  if (worker.lane) lanes_.leave(*worker.lane);
+  worker.lane.reset();
+  // Workers in one folder wait for each other on its directory lock: the first operand of a
+  // folder no worker is in, where the claims made so far hold one or the next few make one.
+  // The claims themselves are always made in operand order.
+  std::optional<FolderLanes<TakenOperand>::Taken> taken = lanes_.takeFromFreeLane();
+  for (std::size_t claims = 0; !taken && claims < kClaimsPerTake && next_ < operands.size() &&
+                               lanes_.span() < kClaimedAhead;
+       ++claims) {
+    TakenOperand claimed = claimLocked(worker, operands, next_++);
+    std::optional<FolderIdentity> folder =
+        claimed.set ? claims_.lastFolder() : std::optional<FolderIdentity>();
+    lanes_.add(claimed.index, folder, std::move(claimed));
+    taken = lanes_.takeFromFreeLane();
+  }
+  // Else the first operand that waits, in a folder shared with another worker.
+  if (!taken) taken = lanes_.takeFirst();
+  if (!taken) return std::nullopt;
+  worker.lane = taken->lane;
+  return std::move(taken->claim);
 }
 
 BatchConversion::TakenOperand BatchConversion::claimLocked(Worker& worker,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "batch/data_set_operand.h"
+#include "batch/folder_lanes.h"
 #include "batch/table_claims.h"
 #include "driver/data_set_conversion.h"
 
@@ -67,11 +68,13 @@ struct BatchWorker {
 /// stands for d:\data\map\. A data set that fails is reported by one line on stderr, its units
 /// are closed, and the next one starts from a clean state; a summary line ends the batch.
 ///
-/// With several workers, each takes the next operand of one queue and converts it in its own
-/// context, on a thread of its own. Which operand of a set of letter-case twins keeps the table
-/// is decided in operand order as the operands are taken, so the same operands have the same
-/// outcomes whatever the timing; an operand that names the same data set as an earlier one
-/// waits until the earlier one is done, so no table is ever written by two workers at once.
+/// With several workers, each takes an operand of one queue and converts it in its own context,
+/// on a thread of its own: the first one waiting in a folder no other worker is in, where there
+/// is one, since workers in one folder wait for each other on its directory lock. Which operand
+/// of a set of letter-case twins keeps the table is decided as the operands are claimed, always
+/// in operand order, so the same operands have the same outcomes whatever the timing; an operand
+/// that names the same data set as an earlier one waits until the earlier one is done, so no
+/// table is ever written by two workers at once.
 class BatchConversion {
  public:
   /// What became of one operand.
@@ -132,7 +135,8 @@ class BatchConversion {
   void runWorker(Worker& worker, const std::vector<std::string>& operands);
   /// runWorker(), keeping what escapes it for convertAll() and stopping the other workers.
   void runGuarded(Worker& worker, const std::vector<std::string>& operands);
-  /// Takes the next operand of the queue and claims its table, or nullopt at the end.
+  /// Takes an operand of the queue, claiming as many as it takes to find one of a folder no other
+  /// worker is in, or nullopt at the end.
   std::optional<TakenOperand> takeNext(Worker& worker, const std::vector<std::string>& operands);
   /// Claims the table of operand `index` (every claim before it is made); under queueMutex_.
   TakenOperand claimLocked(Worker& worker, const std::vector<std::string>& operands,
@@ -179,8 +183,10 @@ class BatchConversion {
 
   /// Serialises taking operands and claiming their tables, so that claims go in operand order.
   std::mutex queueMutex_;
-  std::size_t next_ = 0;  ///< the next operand to take; under queueMutex_
+  std::size_t next_ = 0;  ///< the next operand to claim; under queueMutex_
   TableClaims claims_;    ///< under queueMutex_
+  /// The operands claimed that no worker has taken yet, by folder; under queueMutex_.
+  FolderLanes<TakenOperand> lanes_;
   /// For a data set given more than once: the operand of it taken last; under queueMutex_.
   std::unordered_map<std::size_t, std::size_t> lastOfOwner_;
 

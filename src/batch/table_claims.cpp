@@ -19,7 +19,6 @@ std::size_t TableClaims::TableHash::operator()(const Table& table) const {
 
 std::optional<std::size_t> TableClaims::claim(std::size_t index, const std::string& directory,
                                               std::string_view baseName) {
-  if (baseName.size() > Table{}.folded.size()) return std::nullopt;
   if (!lastKnown_ || directory != lastDirectory_) {
     std::optional<FolderIdentity> folder = folderIdentity(directory);
     lastKnown_ = folder.has_value();
@@ -27,6 +26,7 @@ std::optional<std::size_t> TableClaims::claim(std::size_t index, const std::stri
     lastDirectory_ = directory;
     lastFolder_ = *folder;
   }
+  if (baseName.size() > Table{}.folded.size()) return std::nullopt;
   Table table;
   table.folder = lastFolder_;
   table.length = static_cast<std::uint8_t>(baseName.size());

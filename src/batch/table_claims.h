@@ -26,6 +26,10 @@ class TableClaims {
   /// over and over counts as the folder it named then.
   std::optional<std::size_t> claim(std::size_t index, const std::string& directory,
                                    std::string_view baseName);
+  /// The folder the last claim was made in, nullopt where it could not be looked at.
+  std::optional<FolderIdentity> lastFolder() const {
+    return lastKnown_ ? std::optional<FolderIdentity>(lastFolder_) : std::nullopt;
+  }
 
  private:
   /// A table as the drive tells tables apart: its directory and its base name in one case.

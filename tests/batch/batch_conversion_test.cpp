@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -355,6 +356,60 @@ TEST_F(BatchConversionTest, SeveralWorkersTellWhatOneTellsAndNeverShareATable) {
   EXPECT_EQ(tablesNow(), tables);
   EXPECT_EQ(watch.overlaps, std::vector<std::string>{}) << "a table written by two at once";
   EXPECT_EQ(watch.written["d:\\data\\map\\dupari.xls"], 10) << "dup.ari is converted each time";
+}
+
+/// Holds the first `count` tables written, each until all of them are written or a few seconds
+/// have passed, and records the folder of each: the data sets of folder k are named "fkn...", so
+/// the folders that `count` workers are in at once.
+class FolderGate : public TableFileListener {
+ public:
+  explicit FolderGate(std::size_t count) : count_(count) {}
+
+  void tableFileWritten(const WrittenTable& table) override {
+    const std::string name(trimBlanksAndNuls(table.names.tableFileName.view()));
+    const std::string base = name.substr(name.rfind('\\') + 1);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (met.size() >= count_) return;
+    met.insert(base.substr(0, base.find('n')));
+    ++arrived_;
+    arrivedChanged_.notify_all();
+    arrivedChanged_.wait_for(lock, std::chrono::seconds(5), [&] { return arrived_ >= count_; });
+  }
+
+  std::multiset<std::string> met;  ///< the folders of the tables held together
+
+ private:
+  std::size_t count_;
+  std::size_t arrived_ = 0;
+  std::mutex mutex_;
+  std::condition_variable arrivedChanged_;
+};
+
+// The operands come folder by folder; each of four workers starts in a folder of its own rather
+// than all four in the first one, and every operand is still converted as by one worker.
+TEST_F(BatchConversionTest, WorkersStartInFoldersOfTheirOwn) {
+  std::vector<std::string> operands;
+  for (int folder = 0; folder < 5; ++folder) {
+    const std::string directory = "f" + std::to_string(folder);
+    for (int i = 0; i < 6; ++i) {
+      const std::string base = directory + "n" + std::to_string(i);
+      writeDataSet(base, true, directory);
+      operands.push_back(operand(directory + "/" + base + ".ari"));
+    }
+  }
+  FolderGate gate(4);
+  int status =
+      withWorkers(4, {}, &gate, [&](BatchConversion& batch) { return batch.convertAll(operands); });
+  EXPECT_EQ(gate.met, (std::multiset<std::string>{"f0", "f1", "f2", "f3"}));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(report_.events.back(), "err: ari2xls: 30 data sets converted, 0 failed, 0 skipped");
+  for (int folder = 0; folder < 5; ++folder) {
+    const std::string directory = "f" + std::to_string(folder);
+    for (int i = 0; i < 6; ++i) {
+      const std::string base = directory + "n" + std::to_string(i);
+      EXPECT_EQ(root_.entries(directory).count(base + "ari.xls"), 1u) << base;
+    }
+  }
 }
 
 // The report's lines reach their stream in one write each, whatever the workers do at once.

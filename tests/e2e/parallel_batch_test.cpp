@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/data_set.h"
@@ -168,6 +170,47 @@ TEST_F(ParallelBatchTest, FourJobsTellAndWriteWhatOneJobDoesWithNewToo) {
                                            afterFour = tablesOf("four", true);
   for (const auto& [table, bytes] : before) {
     EXPECT_EQ(afterOne.at(table) == bytes, afterFour.at(table) == bytes) << table;
+  }
+}
+
+TEST_F(ParallelBatchTest, AWorkerTakesAnotherFolderBeforeSharingOne) {
+  // The first operand's raw channel file is a FIFO whose writer stays silent: the worker that
+  // takes it waits there, in folder a, until the writer goes. The other worker converts the
+  // operand of folder b first, though it comes after three more of folder a, and only then
+  // shares folder a.
+  const DataSet set = workedExampleDataSet();
+  std::vector<std::string> argv = converterCommand({"-j", "2", "--verbose"});
+  ASSERT_EQ(mkdir((driveRoot() + "/a").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(pathIn("a", "p.ari").c_str(), 0666), 0);
+  writeDriveFile("a/p.se", set.companionFileText());
+  const int writer = ::open(pathIn("a", "p.ari").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  argv.push_back(pathIn("a", "p.ari"));
+  const std::vector<std::pair<std::string, std::string>> others = {
+      {"a", "q1"}, {"a", "q2"}, {"a", "q3"}, {"b", "r"}};
+  for (const auto& [folder, base] : others) {
+    writeDriveFile(folder + "/" + base + ".ari", set.rawChannelFileText());
+    writeDriveFile(folder + "/" + base + ".se", set.companionFileText());
+    argv.push_back(pathIn(folder, base + ".ari"));
+  }
+  ChildProcess child(argv, environment({}), workingDirectory());
+  child.closeInput();
+  for (const auto& [folder, base] : others) {
+    ASSERT_TRUE(child.waitForStdout(pathIn(folder, base + "ari.xls\n"), kRunTimeout))
+        << child.outSoFar() << child.errSoFar();
+  }
+  EXPECT_EQ(child.outSoFar(), pathIn("b", "rari.xls") + "\n" + pathIn("a", "q1ari.xls") + "\n" +
+                                  pathIn("a", "q2ari.xls") + "\n" + pathIn("a", "q3ari.xls") +
+                                  "\n");
+  ASSERT_TRUE(child.stillRunningAfter(50ms)) << "the FIFO's reader waits for its writer";
+  ::close(writer);
+  RunResult result = child.finish();
+
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(lastLineOf(result.err), "ari2xls: 4 data sets converted, 1 failed, 0 skipped");
+  EXPECT_TRUE(result.err.starts_with("ari2xls: " + pathIn("a", "p.ari") + ": ")) << result.err;
+  for (const auto& [folder, base] : others) {
+    EXPECT_EQ(tablesOf(folder, false).at(base + "ari.xls"), set.expectedTableFile()) << base;
   }
 }
 
