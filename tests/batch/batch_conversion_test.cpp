@@ -402,7 +402,8 @@ TEST_F(BatchConversionTest, WorkersStartInFoldersOfTheirOwn) {
       withWorkers(4, {}, &gate, [&](BatchConversion& batch) { return batch.convertAll(operands); });
   EXPECT_EQ(gate.met, (std::multiset<std::string>{"f0", "f1", "f2", "f3"}));
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(report_.events.back(), "err: ari2xls: 30 data sets converted, 0 failed, 0 skipped");
+  EXPECT_EQ(report_.events.back(),
+            "err: ari2xls: 30 data sets converted, 0 failed, 0 up to date, 0 skipped");
   for (int folder = 0; folder < 5; ++folder) {
     const std::string directory = "f" + std::to_string(folder);
     for (int i = 0; i < 6; ++i) {

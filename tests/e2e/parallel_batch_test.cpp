@@ -207,7 +207,8 @@ TEST_F(ParallelBatchTest, AWorkerTakesAnotherFolderBeforeSharingOne) {
   RunResult result = child.finish();
 
   EXPECT_EQ(describeEnd(result), "exit 1");
-  EXPECT_EQ(lastLineOf(result.err), "ari2xls: 4 data sets converted, 1 failed, 0 skipped");
+  EXPECT_EQ(lastLineOf(result.err),
+            "ari2xls: 4 data sets converted, 1 failed, 0 up to date, 0 skipped");
   EXPECT_TRUE(result.err.starts_with("ari2xls: " + pathIn("a", "p.ari") + ": ")) << result.err;
   for (const auto& [folder, base] : others) {
     EXPECT_EQ(tablesOf(folder, false).at(base + "ari.xls"), set.expectedTableFile()) << base;
