@@ -43,6 +43,22 @@ std::wstring consoleTextOf(std::string_view text) {
   return wide;
 }
 
+std::wstring withoutControlSequences(std::wstring_view text) {
+  std::wstring kept;
+  kept.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != L'\x1b' || i + 1 >= text.size() || text[i + 1] != L'[') {
+      kept.push_back(text[i]);
+      continue;
+    }
+    // Parameters and intermediates (0x20-0x3F) up to the final byte (0x40-0x7E).
+    std::size_t end = i + 2;
+    while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x3F) ++end;
+    i = end < text.size() && text[end] >= 0x40 && text[end] <= 0x7E ? end : end - 1;
+  }
+  return kept;
+}
+
 std::string typedCodePage932Of(std::wstring_view typed) {
   std::string whole;
   if (codePage932Exactly(typed, whole)) return whole;

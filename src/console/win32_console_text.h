@@ -13,6 +13,11 @@ namespace ari2xls {
 /// as the system's stand-in for it.
 std::wstring consoleTextOf(std::string_view text);
 
+/// `text` without its terminal control sequences (ESC [ parameters, then a final letter), for a
+/// console too old to take them: the erasing that one would do is left undone, and nothing of it
+/// shows as characters.
+std::wstring withoutControlSequences(std::wstring_view text);
+
 /// Typed UTF-16 `typed` as code page 932 bytes, each character that has no code page 932 form
 /// replaced by '?', so that it can never stand for another character.
 std::string typedCodePage932Of(std::wstring_view typed);

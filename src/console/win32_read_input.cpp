@@ -27,10 +27,13 @@ class ConsoleInput {
       DWORD count = 0;
       if (ReadConsoleW(handle, typed + held, static_cast<DWORD>(std::size(typed) - held), &count,
                        nullptr) == 0) {
-        *systemError = static_cast<uint32_t>(GetLastError());
+        const DWORD error = GetLastError();
+        // Ctrl-C or Ctrl-Break cut the read short; the control handler closes the console, and
+        // until it has, the program waits here as it would for a line.
+        if (error == ERROR_OPERATION_ABORTED) continue;
+        *systemError = static_cast<uint32_t>(error);
         return -1;
       }
-      // No characters: the read was cut short (Ctrl-C, whose handler closes the console).
       if (count == 0) continue;
       std::wstring_view text(typed, held + count);
       heldSurrogate_ = 0;

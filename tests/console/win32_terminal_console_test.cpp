@@ -150,6 +150,24 @@ TEST(Win32ConsoleTextTest, TypedTextBecomesCodePage932) {
   EXPECT_EQ(consoleTextOf(kDataCp932 + "\\"), L"\u30c7\u30fc\u30bf\\");
 }
 
+TEST(Win32ConsoleTextTest, ControlSequencesAreLeftOutForAnOldConsole) {
+  const struct {
+    std::wstring text;
+    std::wstring shown;
+  } cases[] = {
+      // The progress bar's line: back to its start, the bar, the rest of the line erased.
+      {L"\r[####    ] 4/8\x1b[K", L"\r[####    ] 4/8"},
+      {L"\r\x1b[Kdone\n", L"\rdone\n"},
+      {L"a\x1b[1;31mb\x1b[0mc", L"abc"},
+      // An escape that starts no sequence, and one cut off at the end, are no characters either
+      // way: the lone one stays, the cut one goes.
+      {L"a\x1bb", L"a\x1bb"},
+      {L"a\x1b[12", L"a"},
+      {L"[K]", L"[K]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(withoutControlSequences(c.text), c.shown);
+}
+
 // --- Whole console processes --------------------------------------------------------------
 // Each case runs in a child process of this test program, which the parent starts with
 // ARI2XLS_CONSOLE_CASE naming it; the child's stdin and stdout are pipes held by the parent.
