@@ -65,7 +65,12 @@ DataSetWatch::DataSetWatch(std::vector<std::string> folders, FolderWatcher& watc
       options_(options),
       statusChanged_(std::move(statusChanged)) {
   for (std::string& path : folders) {
-    folders_.push_back(Folder{.path = withoutTrailingSlashes(std::move(path))});
+    std::string shown = withoutTrailingSlashes(std::move(path));
+    // A folder given twice is watched once.
+    if (std::none_of(folders_.begin(), folders_.end(),
+                     [&](const Folder& folder) { return folder.path == shown; })) {
+      folders_.push_back(Folder{.path = std::move(shown)});
+    }
   }
 }
 
@@ -76,7 +81,12 @@ int DataSetWatch::run() {
   std::vector<FolderEvent> events;
   watcher_.waitForChanges(std::chrono::milliseconds(0), events);
   for (const FolderEvent& event : events) {
-    if (event.kind == FolderEventKind::kGone) {
+    if (event.kind == FolderEventKind::kGone && options_.once) {
+      // A run for cron that finds no folder has failed: its data sets are not converted.
+      folders_[event.folder].present = false;
+      reportLine(quotedName(folders_[event.folder].path) + ": no such folder");
+      count(1);
+    } else if (event.kind == FolderEventKind::kGone) {
       folders_[event.folder].present = false;
       reportLine(quotedName(folders_[event.folder].path) + ": no such folder; waiting for it");
     } else {

@@ -120,10 +120,17 @@ TEST_F(WatchTest, OnceConvertsWhatIsOutOfDateAndEnds) {
   EXPECT_EQ(readMapFile("defari.xls"), nullValuesDataSet().expectedTableFile());
   EXPECT_EQ(readMapFile("ghiari.xls"), "kept");
 
-  // A second run finds everything up to date.
-  result = run("", {.args = {"--watch", "--once", mapDir()}});
+  // A second run finds everything up to date; a folder given twice is looked at once.
+  result = run("", {.args = {"--watch", "--once", mapDir(), mapDir() + "/"}});
   EXPECT_EQ(describeEnd(result), "exit 0");
   EXPECT_EQ(result.out + result.err, "");
+
+  // A folder that is not there fails a run for cron; the others are converted all the same.
+  std::filesystem::remove(mapPath("abcari.xls"));
+  result = run("", {.args = {"--watch", "--once", driveRoot() + "/run8", mapDir()}});
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(stamped(result.err), "ari2xls: TIME " + driveRoot() + "/run8: no such folder\n");
+  EXPECT_EQ(stamped(result.out), "TIME " + mapDir() + "/abc.ari: converted\n");
 }
 
 // Letter-case twins as in the batch: the first in byte order keeps the table, the other is a
