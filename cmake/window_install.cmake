@@ -51,7 +51,7 @@ if(ARI2XLS_WINDOW)
   set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "fonts-noto-cjk")
   if(NOT CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
     set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
-        "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libstdc++6, libc6 (>= 2.34), zlib1g (>= 1:1.2.12)")
+        "libqt6charts6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libstdc++6, libc6 (>= 2.34), zlib1g (>= 1:1.2.12)")
   endif()
   # Wrapped by hand: each line becomes one line of the package's long description.
   set(CPACK_COMPONENT_WINDOW_DESCRIPTION [=[
@@ -61,5 +61,6 @@ window in a fixed-width font; the status bar shows whether the converter runs,
 is paused or has finished, and whether it waits for typed input. Diagnostics
 and the end-of-run question are message boxes. The Program menu pauses and
 resumes the conversion, and File > Data folder... chooses the folder that
-stands for d:\data\map\.]=])
+stands for d:\data\map\. A pane beside the dialogue draws the curves of the
+last data set converted.]=])
 endif()

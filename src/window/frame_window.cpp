@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QMetaObject>
 #include <QStatusBar>
 
+#include "window/curves_pane.h"
 #include "window/dialogue_view.h"
 #include "window/fixed_font.h"
 
@@ -33,6 +35,17 @@ FrameWindow::FrameWindow(const QString& title, const QString& statusWord) {
   fileMenu_->insertMenu(exitSeparator_, recentDataFolders_);
   setRecentDataFolders({});
 
+  // Beside Graphic1, on by default; the user can hide it, float it or put it below.
+  curves_ = new CurvesPane(this);
+  curvesDock_ = new QDockWidget(tr("Curves"), this);
+  curvesDock_->setObjectName(QStringLiteral("curves"));
+  curvesDock_->setWidget(curves_);
+  addDockWidget(Qt::RightDockWidgetArea, curvesDock_);
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  QAction* curvesShown = curvesDock_->toggleViewAction();
+  curvesShown->setText(tr("&Curves"));
+  view->addAction(curvesShown);
+
   QMenu* program = menuBar()->addMenu(tr("&Program"));
   pauseAction_ = program->addAction(tr("&Pause"));
   resumeAction_ = program->addAction(tr("&Resume"));
@@ -49,7 +62,8 @@ FrameWindow::FrameWindow(const QString& title, const QString& statusWord) {
   statusBar()->addWidget(pending_, 1);
   statusBar()->addPermanentWidget(folder_);
   statusBar()->addPermanentWidget(statusWord_);
-  resize(820, 700);
+  resize(1280, 720);
+  resizeDocks({curvesDock_}, {480}, Qt::Horizontal);
 }
 
 DialogueView& FrameWindow::dialogue() {
@@ -79,6 +93,8 @@ void FrameWindow::setDataFolder(const QString& folder) {
   dataFolder_ = folder;
   folder_->setText(folder.isEmpty() ? QString() : QStringLiteral("d:\\data\\map\\ = ") + folder);
 }
+
+QAction* FrameWindow::curvesAction() const { return curvesDock_->toggleViewAction(); }
 
 QString FrameWindow::dataFolderText() const { return folder_->text(); }
 

@@ -7,6 +7,7 @@
 
 class QAction;
 class QCloseEvent;
+class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -14,6 +15,7 @@ class QMenu;
 
 namespace ari2xls {
 
+class CurvesPane;
 class DialogueView;
 
 /// The converter's frame window: the menu bar (File with the data folder's commands and Exit,
@@ -60,6 +62,12 @@ class FrameWindow : public QMainWindow {
   QAction* pauseAction() const { return pauseAction_; }
   QAction* resumeAction() const { return resumeAction_; }
   QAction* newRunAction() const { return newRunAction_; }
+  /// View > Curves: shows and hides the curves pane.
+  QAction* curvesAction() const;
+  /// The pane with the curves of the last data set.
+  CurvesPane& curves() { return *curves_; }
+  /// The dock the curves pane stands in.
+  QDockWidget* curvesDock() const { return curvesDock_; }
   QAction* dataFolderAction() const { return dataFolderAction_; }
   QAction* openDataFolderAction() const { return openDataFolderAction_; }
   /// File > Recent data folders.
@@ -92,6 +100,8 @@ class FrameWindow : public QMainWindow {
   QAction* pauseAction_ = nullptr;
   QAction* resumeAction_ = nullptr;
   QAction* newRunAction_ = nullptr;
+  CurvesPane* curves_ = nullptr;
+  QDockWidget* curvesDock_ = nullptr;
   QAction* dataFolderAction_ = nullptr;
   QAction* openDataFolderAction_ = nullptr;
   QMenu* fileMenu_ = nullptr;

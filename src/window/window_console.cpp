@@ -15,6 +15,7 @@
 #include "console/program_base_name.h"
 #include "console/quoted_name.h"
 #include "console/system_error_description.h"
+#include "window/curves_pane.h"
 #include "window/data_folder_setting.h"
 #include "window/dialogue_view.h"
 #include "window/fixed_font.h"
@@ -104,6 +105,11 @@ void WindowConsole::startProgramThread() {
   });
   // Named so that a debugger or a test finds the program's thread among Qt's.
   nameThread(program_, kProgramThreadName);
+}
+
+void WindowConsole::showCurves(DataSetCurves curves) {
+  QString title = charset_.toDisplay(curves.title);
+  post([this, title, curves = std::move(curves)] { window_->curves().showCurves(title, curves); });
 }
 
 void WindowConsole::newRun() {

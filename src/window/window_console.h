@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "console/host_console.h"
+#include "window/data_set_curves.h"
 #include "window/display_charset.h"
 #include "window/program_gate.h"
 
@@ -85,6 +86,9 @@ class WindowConsole : public HostConsole {
   /// Makes `folder` stand for d:\data\map\ from the next data set on and remembers it for the
   /// next start (the window's thread).
   void chooseDataFolder(const QString& folder);
+
+  /// Shows `curves` in the curves pane (any thread; does not wait).
+  void showCurves(DataSetCurves curves);
 
   /// Stops the program's thread at its wait and joins it; the console stays as it is.
   void stopProgram();

@@ -27,6 +27,7 @@
 #include "recordio/unit_table.h"
 #include "window/chosen_data_folder.h"
 #include "window/close_signals.h"
+#include "window/curves_listener.h"
 #include "window/data_folder_setting.h"
 #include "window/display_check.h"
 #include "window/drive_data_folder.h"
@@ -129,7 +130,11 @@ int runInWindow(ari2xls::StartUp& start, char* programArgument) {
       [&dataFolder](std::string folder) { dataFolder.choose(std::move(folder)); });
   // The workbook is written once its table is; Pause holds it as it holds the table.
   ari2xls::WorkbookSaver workbookSaver(files);
-  ari2xls::TableFileListener* listener = start.line.workbook ? &workbookSaver : nullptr;
+  // The curves pane shows each table written, before the workbook is written beside it.
+  ari2xls::CurvesListener curves(
+      [&console](ari2xls::DataSetCurves written) { console.showCurves(std::move(written)); },
+      start.line.workbook ? &workbookSaver : nullptr);
+  ari2xls::TableFileListener* listener = &curves;
 
   ari2xls::watchCloseSignals([&console](int signal) {
     QMetaObject::invokeMethod(

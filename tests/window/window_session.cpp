@@ -56,6 +56,9 @@ WindowSession::WindowSession(Options options) : options_(options) {
   if (options.hold == HoldAt::kNothing) holder_->release();
   files_ = std::make_unique<WindowFileSystem>(*holder_, *hostFiles_, *hostFiles_, console_->gate());
   units_ = std::make_unique<UnitTable>(*files_, *console_);
+  // As the window's main has it: every table's curves go to the curves pane.
+  curves_ = std::make_unique<CurvesListener>(
+      [this](DataSetCurves curves) { console_->showCurves(std::move(curves)); }, nullptr);
 }
 
 WindowSession::~WindowSession() {
@@ -66,7 +69,7 @@ WindowSession::~WindowSession() {
 void WindowSession::start() {
   console_->start(
       [this] {
-        runProgram(*console_, *units_, nullptr, files_.get(),
+        runProgram(*console_, *units_, curves_.get(), files_.get(),
                    [this] { return dataFolder_.placeOfNextDataSet(); });
       },
       [this] { units_->closeAllUnits(); },

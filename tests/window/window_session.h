@@ -14,6 +14,7 @@
 #include "hostfs/posix_file_system.h"
 #include "recordio/unit_table.h"
 #include "window/chosen_data_folder.h"
+#include "window/curves_listener.h"
 #include "window/dialogue_view.h"
 #include "window/frame_window.h"
 #include "window/window_console.h"
@@ -117,6 +118,7 @@ class WindowSession {
   std::unique_ptr<HoldingFileSystem> holder_;
   std::unique_ptr<WindowFileSystem> files_;
   std::unique_ptr<UnitTable> units_;
+  std::unique_ptr<CurvesListener> curves_;
   ChosenDataFolder dataFolder_{std::nullopt};
 };
 

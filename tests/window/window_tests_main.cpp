@@ -14,6 +14,7 @@ int runWindowConsoleTests(int argc, char** argv);
 int runWindowProcessTests(int argc, char** argv);
 int runDisplayCheckTests(int argc, char** argv);
 int runFrameWindowTests(int argc, char** argv);
+int runCurvesPaneTests(int argc, char** argv);
 
 namespace {
 
@@ -23,10 +24,9 @@ struct TestClass {
 };
 
 constexpr TestClass kTestClasses[] = {
-    {"WindowConsoleTest", runWindowConsoleTests},
-    {"WindowProcessTest", runWindowProcessTests},
-    {"DisplayCheckTest", runDisplayCheckTests},
-    {"FrameWindowTest", runFrameWindowTests},
+    {"WindowConsoleTest", runWindowConsoleTests}, {"WindowProcessTest", runWindowProcessTests},
+    {"DisplayCheckTest", runDisplayCheckTests},   {"FrameWindowTest", runFrameWindowTests},
+    {"CurvesPaneTest", runCurvesPaneTests},
 };
 
 }  // namespace
