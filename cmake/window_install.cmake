@@ -26,6 +26,23 @@ if(ARI2XLS_WINDOW)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
   install(FILES ${ARI2XLS_WINDOW_PACKAGING_DIR}/ari2xls-window.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT window)
+  # The icon drawn at the sizes a desktop without an SVG renderer looks for.
+  foreach(size 48 64 128 256)
+    install(FILES ${ARI2XLS_WINDOW_PACKAGING_DIR}/icons/ari2xls-window-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME ari2xls-window.png COMPONENT window)
+  endforeach()
+  # The software centre's entry, the type of the raw channel files that the desktop entry opens,
+  # and the completion of the window's command line.
+  install(FILES ${ARI2XLS_WINDOW_PACKAGING_DIR}/ari2xls-window.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo RENAME org.example.ari2xls.window.metainfo.xml
+          COMPONENT window)
+  install(FILES ${ARI2XLS_WINDOW_PACKAGING_DIR}/ari2xls-window.mime.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ari2xls-window.xml
+          COMPONENT window)
+  install(FILES ${ARI2XLS_WINDOW_PACKAGING_DIR}/ari2xls-window.bash-completion
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ari2xls-window
+          COMPONENT window)
   if(EXISTS ${ARI2XLS_WINDOW_PACKAGING_DIR}/copyright)
     install(FILES ${ARI2XLS_WINDOW_PACKAGING_DIR}/copyright
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/ari2xls-window COMPONENT window)
