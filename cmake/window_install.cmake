@@ -65,7 +65,8 @@ if(ARI2XLS_WINDOW)
   set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME ari2xls-window)
   set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION science)
   # The Japanese of the dialogue needs a font that has it.
-  set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+  # Qt's own texts (the boxes' buttons, the folder dialog) in Japanese come from its translations.
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-translations-l10n")
   if(NOT CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
     set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
         "libqt6charts6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libstdc++6, libc6 (>= 2.34), zlib1g (>= 1:1.2.12)")

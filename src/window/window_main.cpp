@@ -34,6 +34,7 @@
 #include "window/frame_window.h"
 #include "window/window_console.h"
 #include "window/window_file_system.h"
+#include "window/window_translation.h"
 #include "workbook/workbook_saver.h"
 
 namespace {
@@ -110,6 +111,8 @@ int runInWindow(ari2xls::StartUp& start, char* programArgument) {
   qtMessages = qInstallMessageHandler(platformStartMessage);
   QApplication application(qtArgc, qtArgv);
   qInstallMessageHandler(qtMessages);
+  // Menus, the status bar and the dialogs in Japanese where the program's texts are.
+  ari2xls::WindowTranslation translation(start.japaneseTexts);
   // The desktop entry and its icon, so that a desktop shows the window as the menu's entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("ari2xls-window"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ari2xls-window")));

@@ -5,11 +5,14 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QKeySequence>
+#include <QLibraryInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,6 +23,7 @@
 
 #include "window/data_folder_setting.h"
 #include "window/window_session.h"
+#include "window/window_translation.h"
 
 using ari2xls::testing::shownBox;
 using ari2xls::testing::WindowSession;
@@ -91,6 +95,8 @@ class FrameWindowTest : public QObject {
   void newRunStartsTheDialogueAgainBelowTheEndedOne_data();
   void newRunStartsTheDialogueAgainBelowTheEndedOne();
   void closingDuringANewRunEndsWithOne();
+  void menusAndTextsFollowTheLanguage_data();
+  void menusAndTextsFollowTheLanguage();
 };
 
 void FrameWindowTest::graphic1FillsTheFrameAndCannotBeMinimisedOrClosed() {
@@ -269,6 +275,65 @@ void FrameWindowTest::closingDuringANewRunEndsWithOne() {
   session.window().exitAction()->trigger();
   QTRY_VERIFY(session.ended);
   QCOMPARE(session.endStatus, 1);
+}
+
+void FrameWindowTest::menusAndTextsFollowTheLanguage_data() {
+  QTest::addColumn<bool>("japanese");
+  QTest::addColumn<QStringList>("menus");
+  QTest::addColumn<QStringList>("fileCommands");
+  QTest::addColumn<QString>("pending");
+  QTest::addColumn<QString>("status");
+  QTest::addColumn<QString>("curvesTitle");
+  QTest::newRow("English") << false
+                           << QStringList{QStringLiteral("&File"), QStringLiteral("&View"),
+                                          QStringLiteral("&Program")}
+                           << QStringList{QStringLiteral("&Data folder..."),
+                                          QStringLiteral("&Open data folder"),
+                                          QStringLiteral("&Recent data folders")}
+                           << QStringLiteral("Input pending in Graphic1")
+                           << QStringLiteral("Running") << QStringLiteral("Curves");
+  QTest::newRow("Japanese") << true
+                            << QStringList{QStringLiteral("ファイル(&F)"),
+                                           QStringLiteral("表示(&V)"),
+                                           QStringLiteral("プログラム(&P)")}
+                            << QStringList{QStringLiteral("データフォルダー(&D)..."),
+                                           QStringLiteral("データフォルダーを開く(&O)"),
+                                           QStringLiteral("最近のデータフォルダー(&R)")}
+                            << QStringLiteral("Graphic1 で入力待ち") << QStringLiteral("実行中")
+                            << QStringLiteral("曲線");
+}
+
+void FrameWindowTest::menusAndTextsFollowTheLanguage() {
+  QFETCH(bool, japanese);
+  QFETCH(QStringList, menus);
+  QFETCH(QStringList, fileCommands);
+  QFETCH(QString, pending);
+  QFETCH(QString, status);
+  QFETCH(QString, curvesTitle);
+  ari2xls::WindowTranslation translation(japanese);
+  QCOMPARE(translation.translated(), japanese);
+  WindowSession session(WindowSession::Options{.japanese = japanese});
+  QStringList shownMenus;
+  for (QAction* menu : session.window().menuBar()->actions()) shownMenus.append(menu->text());
+  QCOMPARE(shownMenus, menus);
+  auto* file = qobject_cast<QMenu*>(session.window().exitAction()->parent());
+  QStringList shownCommands;
+  for (QAction* action : file->actions().mid(0, 3)) shownCommands.append(action->text());
+  QCOMPARE(shownCommands, fileCommands);
+  QCOMPARE(session.window().curvesDock()->windowTitle(), curvesTitle);
+  session.start();
+  QTRY_COMPARE(session.window().pendingText(), pending);
+  QCOMPARE(session.window().statusWord(), status);
+  // The boxes' buttons are Qt's own texts, from Qt's translations where they are installed.
+  if (japanese && QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                                QStringLiteral("/qtbase_ja.qm"))) {
+    session.typeLine(QStringLiteral("abc"));
+    QTRY_COMPARE(session.dialogue()->lines().size(), 12);
+    session.typeLine(QStringLiteral("0"));
+    QTRY_VERIFY(shownBox() != nullptr);
+    QVERIFY2(shownBox()->button(QMessageBox::No)->text().contains(QStringLiteral("いいえ")),
+             qPrintable(shownBox()->button(QMessageBox::No)->text()));
+  }
 }
 
 int runFrameWindowTests(int argc, char** argv) {
