@@ -268,8 +268,8 @@ OpenResult Win32FileSystem::open(std::string_view fullName, OpenMode mode, OpenA
   bool triedCreating = false;
   if (readWrite && !known && mode == OpenMode::kCreateIfMissing && !name.leaf.empty()) {
     // A new file is made only in a folder that lies in the drive's folder, held meanwhile so
-    // that it stays there, and made exclusively without following a link of its name, so that
-    // nothing is ever created through a link.
+    // that it stays there, and made exclusively without following a link of its name: a link
+    // that leads nowhere yet is dealt with apart.
     HANDLE folder = openFolder(name.folder);
     if (folder == INVALID_HANDLE_VALUE) return refusedWithError(GetLastError());
     if (!liesInFolder(folder, name.root)) {
@@ -289,14 +289,16 @@ OpenResult Win32FileSystem::open(std::string_view fullName, OpenMode mode, OpenA
   if (file == INVALID_HANDLE_VALUE) {
     file = createSharing(name.path, readWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                          OPEN_EXISTING, wait, error);
-    if (file == INVALID_HANDLE_VALUE) {
-      // Something has the name that cannot be opened although it could not be created: a link
-      // that leads nowhere, which is never followed to create a file.
-      if (triedCreating && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
-        return refused(OpenRefusal::kAccessDenied);
+    // Something has the name that cannot be opened although it could not be created: a link
+    // that leads nowhere yet.
+    if (file == INVALID_HANDLE_VALUE && triedCreating &&
+        (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+      if (OpenResult created = createThroughLink(name); created.refusal != OpenRefusal::kNone) {
+        return created;
       }
-      return refusalOfWindowsError(error);
+      file = createSharing(name.path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, wait, error);
     }
+    if (file == INVALID_HANDLE_VALUE) return refusalOfWindowsError(error);
   }
 
   // What was opened is looked at: only a file on a disk is a data file, and a file to be written
@@ -315,6 +317,45 @@ OpenResult Win32FileSystem::open(std::string_view fullName, OpenMode mode, OpenA
     return refused(OpenRefusal::kAccessDenied);
   }
   return addOpenFile(file, info.dwVolumeSerialNumber, identityIndex(info));
+}
+
+OpenResult Win32FileSystem::createThroughLink(const HostName& name) {
+  // Where a link leads cannot always be known before the file is there (the system resolves it
+  // only as it opens): the file is made where it leads, and one made outside the drive's folder
+  // is removed again at once.
+  HANDLE file = CreateFileW(name.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD error = GetLastError();
+  if (file == INVALID_HANDLE_VALUE) return refusalOfWindowsError(error);
+  if (liesInFolder(file, name.root)) {
+    CloseHandle(file);
+    return {};
+  }
+  // The name led nowhere a moment ago, so an empty file there is the one just made (some
+  // systems say that a file made through a link was there already).
+  BY_HANDLE_FILE_INFORMATION madeInfo;
+  bool created = GetFileInformationByHandle(file, &madeInfo) &&
+                 (error != ERROR_ALREADY_EXISTS ||
+                  (madeInfo.nFileSizeHigh == 0 && madeInfo.nFileSizeLow == 0));
+  std::wstring made = created ? finalPathOf(file) : std::wstring();
+  CloseHandle(file);
+  if (!made.empty()) removeIfSameFile(made, madeInfo.dwVolumeSerialNumber, identityIndex(madeInfo));
+  return refused(OpenRefusal::kAccessDenied);
+}
+
+void Win32FileSystem::removeIfSameFile(const std::wstring& path, uint64_t volume, uint64_t index) {
+  // Opened by its own path, no link on the way, and removed only where it is still the file that
+  // was made: another that has taken the name meanwhile is left alone.
+  HANDLE file = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(file, &info) && info.dwVolumeSerialNumber == volume &&
+      identityIndex(info) == index) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  CloseHandle(file);
 }
 
 OpenResult Win32FileSystem::addOpenFile(void* file, uint64_t volume, uint64_t index) {

@@ -114,6 +114,11 @@ class Win32FileSystem : public HostFileSystem, public FileFacts, public FileRepl
 
   /// The Windows name of `fullName` in `name`, or the refusal of a name that has none.
   OpenResult convertName(std::string_view fullName, HostName& name) const;
+  /// Creates the file that the link `name`, which leads nowhere yet, leads to, and keeps it only
+  /// where it lies in the drive's folder: none, or the refusal.
+  OpenResult createThroughLink(const HostName& name);
+  /// Removes the file at `path` where it is still the file (`volume`, `index`).
+  static void removeIfSameFile(const std::wstring& path, uint64_t volume, uint64_t index);
   /// Whether the open file `file` lies in the folder `root`; false where either cannot be named.
   static bool liesInFolder(void* file, const std::wstring& root);
   /// Whether the file of (`volume`, `index`) is an input of the current data set.
