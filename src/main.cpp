@@ -62,6 +62,7 @@ int runOnTerminal(ari2xls::StartUp& start) {
   setup.programPath = start.programPath;
   setup.hostCodeset = start.hostCodeset;
   setup.japaneseTexts = start.japaneseTexts;
+  setup.quietEnd = line.quiet;
   ari2xls::host::Console console(std::move(setup));
   // The dialogue's data sets lie where --data-dir says, or in d:\data\map\ of drive D.
   ari2xls::DataSetPlace dialoguePlace;
@@ -103,7 +104,8 @@ int runOnTerminal(ari2xls::StartUp& start) {
     units.push_back(&worker.context.units());
     savers.push_back(&worker.workbookSaver);
   }
-  ari2xls::BatchOptions options{.onlyNew = line.onlyNew, .verbose = line.verbose};
+  ari2xls::BatchOptions options{
+      .onlyNew = line.onlyNew, .verbose = line.verbose, .quiet = line.quiet};
   if (line.watch) options.timeStamp = ari2xls::localTimeStamp;
   ari2xls::BatchConversion batch(workers, report, options);
   std::unique_ptr<ari2xls::FolderWatcher> watcher;

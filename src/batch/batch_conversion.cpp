@@ -87,11 +87,12 @@ BatchConversion::BatchConversion(const std::vector<BatchWorker>& workers, BatchR
 BatchConversion::~BatchConversion() = default;
 
 int BatchConversion::convertAll(const std::vector<std::string>& operands) {
-  report_.progressStarted(operands.size());
+  if (!options_.quiet) report_.progressStarted(operands.size());
   runRound(operands);
-  report_.progressEnded();
-
-  reportLine(summaryLine(converted_, failed_, upToDate_, skipped_));
+  if (!options_.quiet) {
+    report_.progressEnded();
+    reportLine(summaryLine(converted_, failed_, upToDate_, skipped_));
+  }
   if (outError_ != 0) {
     reportLine(std::string("write error: ") + std::strerror(static_cast<int>(outError_)));
   }
@@ -353,7 +354,8 @@ void BatchConversion::tally(Outcome outcome, bool withProgress) {
       break;
   }
   // Counted and shown in one turn, so the bar never goes back.
-  if (withProgress) report_.progressMade(++done_);
+  ++done_;
+  if (withProgress && !options_.quiet) report_.progressMade(done_);
 }
 
 void BatchConversion::stopForGood() { closed_.store(true); }

@@ -43,6 +43,8 @@ struct BatchOptions {
   /// `verbose`, the table's host path after it), each line starts with the time this gives, and
   /// no summary ends a round.
   std::function<std::string()> timeStamp{};
+  /// No summary line and no progress: only the failures are told.
+  bool quiet = false;
 };
 
 /// What the data sets of one round came to.

@@ -13,6 +13,7 @@ enum class OptionId {
   kHelp,
   kVersion,
   kVerbose,
+  kQuiet,
   kNew,
   kJobs,
   kWorkbook,
@@ -36,10 +37,11 @@ struct OptionEntry {
   ValueUse value;
 };
 
-constexpr std::array<OptionEntry, 11> kOptions = {{
+constexpr std::array<OptionEntry, 12> kOptions = {{
     {OptionId::kHelp, "help", 'h', ValueUse::kNone},
     {OptionId::kVersion, "version", 'V', ValueUse::kNone},
     {OptionId::kVerbose, "verbose", 'v', ValueUse::kNone},
+    {OptionId::kQuiet, "quiet", 'q', ValueUse::kNone},
     {OptionId::kNew, "new", 0, ValueUse::kNone},
     {OptionId::kJobs, "jobs", 'j', ValueUse::kOptional},
     {OptionId::kWorkbook, "workbook", 0, ValueUse::kNone},
@@ -81,6 +83,9 @@ constexpr std::string_view kTerminalHelp =
     "  --new              convert only data sets whose table is missing or older\n"
     "                     than their .ari or .se file\n"
     "  -v, --verbose      print the path of each table written on stdout\n"
+    "  -q, --quiet        no summary line and no progress bar: only the failures\n"
+    "                     are told; in the dialogue, when stdin is not a terminal,\n"
+    "                     no end-of-run question after a run that went well\n"
     "  -j, --jobs[=N]     convert N data sets at a time (1 to 1024; without N, one\n"
     "                     for each processor the converter may run on); the lines\n"
     "                     of different data sets may then come in any order\n"
@@ -321,6 +326,9 @@ class Parser {
       case OptionId::kVerbose:
         line_.verbose = true;
         break;
+      case OptionId::kQuiet:
+        line_.quiet = true;
+        break;
       case OptionId::kNew:
         line_.onlyNew = true;
         break;
@@ -374,6 +382,10 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments, Pro
     } else if (!line.operands.empty()) {
       line.action = CommandAction::kBad;
       line.problem = "unexpected operand " + quoted(line.operands[0]);
+    } else if (line.quiet) {
+      // The window has no summary and no question on a pipe to leave out.
+      line.action = CommandAction::kBad;
+      line.problem = "option '--quiet' is for ari2xls, not ari2xls-window";
     }
   }
   return line;

@@ -36,6 +36,9 @@ struct CommandLine {
   bool onlyNew = false;
   /// -v, --verbose: one line on stdout per table written.
   bool verbose = false;
+  /// -q, --quiet: no summary and no progress in a batch; no end-of-run question after a normal
+  /// end of the dialogue whose input is not a terminal. Failures are told all the same.
+  bool quiet = false;
   /// -j, --jobs: how many data sets a batch converts at a time; 0 for one a processor the
   /// process may run on (-j without a number).
   unsigned jobs = 1;

@@ -141,6 +141,20 @@ TEST(CommandLineTest, WatchSettleAndOnce) {
   EXPECT_EQ(parseCommandLine({"--watch"}, Program::kWindow).action, CommandAction::kBad);
 }
 
+// Quiet is for both forms of use of the terminal executable; the window has nothing to leave out.
+TEST(CommandLineTest, QuietInBothFormsOfUseButNotInTheWindow) {
+  for (const std::vector<std::string_view>& arguments :
+       {std::vector<std::string_view>{"-q"}, {"--quiet", "a.ari"}, {"-vq", "a.ari"}, {"--qu"}}) {
+    CommandLine line = parse(arguments);
+    EXPECT_EQ(line.action, CommandAction::kRun) << line.problem;
+    EXPECT_TRUE(line.quiet) << arguments[0];
+  }
+  EXPECT_FALSE(parse({"a.ari"}).quiet);
+  CommandLine window = parseCommandLine({"-q"}, Program::kWindow);
+  EXPECT_EQ(window.action, CommandAction::kBad);
+  EXPECT_EQ(window.problem, "option '--quiet' is for ari2xls, not ari2xls-window");
+}
+
 TEST(CommandLineTest, HelpFitsEightyColumns) {
   std::string_view text = helpText();
   for (std::size_t start = 0; start < text.size();) {
