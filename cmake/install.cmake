@@ -8,15 +8,8 @@
 
 include(GNUInstallDirs)
 
-# The maintainer: -DARI2XLS_PACKAGE_MAINTAINER="Name <address>", or the Debian convention's
-# DEBFULLNAME and DEBEMAIL of whoever configures the build.
-if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
-  set(ARI2XLS_DEFAULT_MAINTAINER "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
-else()
-  set(ARI2XLS_DEFAULT_MAINTAINER "ari2xls maintainers <ari2xls@example.org>")
-endif()
-set(ARI2XLS_PACKAGE_MAINTAINER "${ARI2XLS_DEFAULT_MAINTAINER}"
-    CACHE STRING "The package's maintainer, \"Name <address>\"")
+# The maintainer, whom --help names for bug reports too (cmake/maintainer.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/maintainer.cmake)
 
 # A distribution's files are compressed with gzip -9n: no name or time stamp in the header, so
 # that two builds give the same bytes.

@@ -121,7 +121,9 @@ constexpr std::string_view kTerminalHelp =
     "  128+N    ended by signal N (SIGHUP, SIGINT, SIGTERM) while the run was going;\n"
     "           after the end of the run, a signal ends it with the run's status\n"
     "  A watch ended by SIGHUP, SIGINT or SIGTERM exits 0 when every conversion since\n"
-    "  its start succeeded, 1 otherwise.\n";
+    "  its start succeeded, 1 otherwise.\n"
+    "\n"
+    "Report bugs to: " ARI2XLS_BUG_ADDRESS "\n";
 
 constexpr std::string_view kWindowHelp =
     "Usage: ari2xls-window [--drive LETTER=DIR]... [--data-dir DIR] [--workbook]\n"
@@ -148,10 +150,22 @@ constexpr std::string_view kWindowHelp =
     "           window was closed while the run was going, or no display could be opened\n"
     "  2        bad command line\n"
     "  128+N    ended by signal N (SIGHUP, SIGINT, SIGTERM) while the run was going;\n"
-    "           after the end of the run, a signal ends it with the run's status\n";
+    "           after the end of the run, a signal ends it with the run's status\n"
+    "\n"
+    "Report bugs to: " ARI2XLS_BUG_ADDRESS "\n";
 
-constexpr std::string_view kTerminalVersion = "ari2xls " ARI2XLS_VERSION "\n";
-constexpr std::string_view kWindowVersion = "ari2xls-window " ARI2XLS_VERSION "\n";
+/// What follows the name and the version in --version: the copyright, the licence and what it
+/// allows, in the form users of command-line tools know.
+#define ARI2XLS_VERSION_NOTICE                                                  \
+  "Copyright (C) 2026 ari2xls developers\n"                                     \
+  "License MIT (Expat): see the copyright file installed with the program.\n" \
+  "This is free software: you are free to change and redistribute it.\n"        \
+  "There is NO WARRANTY, to the extent permitted by law.\n"
+
+constexpr std::string_view kTerminalVersion =
+    "ari2xls " ARI2XLS_VERSION "\n" ARI2XLS_VERSION_NOTICE;
+constexpr std::string_view kWindowVersion =
+    "ari2xls-window " ARI2XLS_VERSION "\n" ARI2XLS_VERSION_NOTICE;
 
 /// An option or a value as a message shows it: between apostrophes, and on one line whatever it
 /// holds.

@@ -39,15 +39,30 @@ TEST_F(CommandLineTest, HelpShowsBothFormsOfUseWithinEightyColumns) {
   EXPECT_EQ(shortForm.out, result.out);
 }
 
-TEST_F(CommandLineTest, VersionPrintsAVersionNumberInBothForms) {
+// The name and the version, the copyright, the licence and the warranty, as command-line tools
+// give them.
+TEST_F(CommandLineTest, VersionGivesTheVersionTheCopyrightAndTheLicence) {
   for (const char* option : {"--version", "-V"}) {
     RunResult result = run("", {.args = {option}});
 
     EXPECT_EQ(describeEnd(result), "exit 0") << option;
-    EXPECT_TRUE(result.out.starts_with("ari2xls ")) << result.out;
-    EXPECT_NE(result.out.find_first_of("0123456789"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out,
+              "ari2xls " ARI2XLS_VERSION
+              "\n"
+              "Copyright (C) 2026 ari2xls developers\n"
+              "License MIT (Expat): see the copyright file installed with the program.\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n")
+        << option;
     EXPECT_EQ(result.err, "") << option;
   }
+}
+
+TEST_F(CommandLineTest, HelpEndsWithWhereToReportBugs) {
+  RunResult result = run("", {.args = {"--help"}});
+  EXPECT_TRUE(result.out.ends_with("\n\nReport bugs to: " ARI2XLS_BUG_ADDRESS "\n")) << result.out;
+  EXPECT_NE(std::string(ARI2XLS_BUG_ADDRESS).find('@'), std::string::npos)
+      << "the packages' maintainer address, not a name alone";
 }
 
 TEST_F(CommandLineTest, HelpAndVersionFailWhenStdoutCannotTakeThem) {
