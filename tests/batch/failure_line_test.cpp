@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/system_error_description.h"
 #include "recordio/diagnostic_catalog.h"
 #include "recordio/fatal_io_error.h"
 
@@ -30,7 +31,7 @@ TEST(FailureLineTest, NamesTheOperandTheFileAndTheReasonWithTheNumberLast) {
       {"no access", "a.ari", "aari.xls", kPermissionDenied, 0,
        "a.ari: aari.xls: " + std::string(std::strerror(EACCES)) + " (error 9)"},
       {"the system's own error wins over the plain words", "a.ari", "aari.xls", kWriteError, ENOSPC,
-       "a.ari: aari.xls: " + std::string(std::strerror(ENOSPC)) + " (error 38)"},
+       "a.ari: aari.xls: " + systemErrorDescription(ENOSPC) + " (error 38)"},
       {"an open failure without a system error", "a.ari", "a.se", kOpenFailure, 0,
        "a.ari: a.se: the file cannot be opened (error 30)"},
       {"a failure of the whole batch names nothing", "", "", kDivisionFlaw, 0,
