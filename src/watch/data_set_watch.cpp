@@ -214,8 +214,9 @@ void DataSetWatch::apply(const FolderEvent& event) {
       listAfresh(event.folder, true);
       return;
     case FolderEventKind::kPolling:
+      folder.polled = true;
       reportLine(quotedName(folder.path) + ": cannot be watched (" + event.name +
-                 "); listing it every 2 seconds");
+                 "); listing it every " + std::to_string(kFolderPollInterval.count()) + " seconds");
       return;
   }
 }
@@ -223,6 +224,9 @@ void DataSetWatch::apply(const FolderEvent& event) {
 void DataSetWatch::makePending(Folder& folder, const std::string& key, bool onlyNew,
                                const std::string& changedRaw, bool companionChanged,
                                Clock::time_point due) {
+  // A folder listed every few seconds tells a change up to a listing late: a data set waits for
+  // one more listing that finds it unchanged, or a file written in pauses could pass for whole.
+  if (folder.polled) due += kFolderPollInterval;
   auto found = folder.pending.find(key);
   if (found == folder.pending.end()) {
     if (!acceptingNew_) return;

@@ -77,6 +77,8 @@ class DataSetWatch {
   struct Folder {
     std::string path;  ///< as given, without a trailing slash
     bool present = true;
+    /// Listed every few seconds rather than watched.
+    bool polled = false;
     /// Every data set's input files, by the base name with its ASCII letters in lower case.
     std::unordered_map<std::string, InputFiles> inputs{};
     std::map<std::string, Pending> pending{};

@@ -52,6 +52,9 @@ struct FolderEvent {
   std::string name;
 };
 
+/// How often a watcher lists a folder it cannot watch.
+inline constexpr std::chrono::seconds kFolderPollInterval{2};
+
 /// Tells of the changes of host folders, as the system announces them where it can and by
 /// listing them where it cannot. A close after reading or writing alone is no change: the
 /// converter's own readings open the inputs read-write.

@@ -32,8 +32,6 @@ constexpr uint32_t kWatchedEvents = IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_DEL
 // How often a folder that is not there is looked for, and a watched one's path looked at (a
 // parent renamed raises nothing on the folder itself).
 constexpr auto kLookAgain = std::chrono::milliseconds(500);
-// How often a folder that cannot be watched is listed.
-constexpr auto kPollInterval = std::chrono::seconds(2);
 
 // One read takes this many bytes of events; a read that leaves room for the longest event has
 // emptied the queue.
@@ -216,7 +214,7 @@ class LinuxFolderWatcher : public FolderWatcher {
     }
     folder.listed.clear();
     for (FolderEntry& entry : entries) folder.listed.emplace(entry.name, entry.signature);
-    folder.nextPoll = Clock::now() + kPollInterval;
+    folder.nextPoll = Clock::now() + kFolderPollInterval;
     return true;
   }
 
@@ -301,7 +299,7 @@ class LinuxFolderWatcher : public FolderWatcher {
   /// Lists a folder that cannot be watched and tells how it differs from the last listing.
   void poll(std::size_t index) {
     Folder& folder = folders_[index];
-    folder.nextPoll = Clock::now() + kPollInterval;
+    folder.nextPoll = Clock::now() + kFolderPollInterval;
     std::vector<FolderEntry> entries;
     if (!listFolder(index, entries)) {
       lose(index);
