@@ -1,21 +1,8 @@
 #include "hostfs/drive_map.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 namespace ari2xls {
-namespace {
-
-// The current working directory, or nullopt when it cannot be named.
-std::optional<std::string> workingDirectory() {
-  std::error_code error;
-  std::filesystem::path cwd = std::filesystem::current_path(error);
-  if (error) return std::nullopt;
-  return cwd.string();
-}
-
-}  // namespace
 
 bool DriveMap::parseOption(std::string_view option) {
   if (option.size() < 3 || option[1] != '=' || slotOf(option[0]) < 0) return false;
@@ -31,7 +18,7 @@ void DriveMap::addFromEnvironment(const EnvironmentLookup& lookup) {
     const char* value = lookup(name.c_str());
     if (value != nullptr && *value != '\0') directories_[slot] = value;
   }
-  if (!directories_['D' - 'A']) directories_['D' - 'A'] = workingDirectory();
+  if (!directories_['D' - 'A']) directories_['D' - 'A'] = unmappedDriveD();
 }
 
 void DriveMap::set(char letter, std::string directory) {

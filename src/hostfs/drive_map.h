@@ -13,19 +13,24 @@ namespace ari2xls {
 /// Looks up an environment variable: its value, or nullptr when it is not set.
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
+/// The host directory drive D stands for where nothing maps it: the current working directory
+/// on a host without drive letters; none where the host's own drive D is the drive, as on
+/// Windows.
+std::optional<std::string> unmappedDriveD();
+
 /// Which host directory stands for each DOS drive letter.
 ///
 /// The sources, strongest first: `--drive LETTER=DIR` options, the environment variables
-/// ARI2XLS_DRIVE_<LETTER> (the letter upper case), and for drive D alone the current working
-/// directory at start. So main.cpp calls parseOption() for every option, then
-/// addFromEnvironment() once.
+/// ARI2XLS_DRIVE_<LETTER> (the letter upper case), and for drive D alone, where the host has no
+/// drive letters of its own, the current working directory at start (unmappedDriveD()). So main.cpp
+/// calls parseOption() for every option, then addFromEnvironment() once.
 class DriveMap {
  public:
   /// Maps the drive of an option value "d=DIR" (the letter in either case, DIR not empty),
   /// replacing an earlier option for that letter; false when the value has another form.
   bool parseOption(std::string_view option);
   /// Maps every letter still unmapped whose ARI2XLS_DRIVE_<LETTER> is set and not empty, then
-  /// drive D to the current working directory if it is still unmapped.
+  /// drive D to unmappedDriveD() if it is still unmapped and there is one.
   void addFromEnvironment(const EnvironmentLookup& lookup = defaultLookup);
   /// Maps `letter` (either case) to `directory`, replacing any earlier mapping.
   void set(char letter, std::string directory);

@@ -134,6 +134,10 @@ TEST_F(Win32FileSystemTest, ALetterWithoutAMappingIsTheRealDriveOrAnInvalidOne) 
               OpenRefusal::kInvalidDrive);
     EXPECT_EQ(files.hostPath(name), "");
   }
+  // With nothing set, drive D is the real drive D as well, never the working folder.
+  DriveMap fromNothing;
+  fromNothing.addFromEnvironment([](const char*) -> const char* { return nullptr; });
+  EXPECT_EQ(fromNothing.directoryOf('d'), std::nullopt);
   // The real drive of the temporary folder, reached by its own letter.
   dir.writeFile("real.ari", "real");
   std::string real = std::filesystem::absolute(dir / "real.ari").string();
