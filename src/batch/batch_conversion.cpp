@@ -116,6 +116,8 @@ void BatchConversion::runRound(const std::vector<std::string>& operands) {
     next_ = 0;
     claims_ = TableClaims{};
     lastOfOwner_.clear();
+    lanes_ = FolderLanes<TakenOperand>{};
+    for (const std::unique_ptr<Worker>& worker : workers_) worker->lane.reset();
   }
   {
     std::lock_guard<std::mutex> lock(finishedMutex_);
@@ -128,6 +130,10 @@ void BatchConversion::runRound(const std::vector<std::string>& operands) {
   // The calling thread is the first worker; a worker whose thread cannot be started leaves its
   // share to the others.
   const std::size_t count = std::max<std::size_t>(1, std::min(workers_.size(), operands.size()));
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    soleWorker_ = count == 1;
+  }
   std::vector<std::thread> threads;
   for (std::size_t k = 1; k < count; ++k) {
     try {
@@ -195,6 +201,11 @@ std::optional<BatchConversion::TakenOperand> BatchConversion::takeNext(
     lock.try_lock();
   }
   if (!lock.owns_lock()) lock.lock();
+  // A worker alone has nobody to keep out of its folder.
+  if (soleWorker_) {
+    if (next_ >= operands.size()) return std::nullopt;
+    return claimLocked(worker, operands, next_++);
+  }
   if (worker.lane) lanes_.leave(*worker.lane);
   worker.lane.reset();
   // Workers in one folder wait for each other on its directory lock: the first operand of a

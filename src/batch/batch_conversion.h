@@ -189,6 +189,7 @@ class BatchConversion {
   TableClaims claims_;    ///< under queueMutex_
   /// The operands claimed that no worker has taken yet, by folder; under queueMutex_.
   FolderLanes<TakenOperand> lanes_;
+  bool soleWorker_ = false;  ///< one worker in this round: no lanes; under queueMutex_
   /// For a data set given more than once: the operand of it taken last; under queueMutex_.
   std::unordered_map<std::size_t, std::size_t> lastOfOwner_;
 
