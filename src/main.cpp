@@ -104,8 +104,10 @@ int runOnTerminal(ari2xls::StartUp& start) {
     units.push_back(&worker.context.units());
     savers.push_back(&worker.workbookSaver);
   }
-  ari2xls::BatchOptions options{
-      .onlyNew = line.onlyNew, .verbose = line.verbose, .quiet = line.quiet};
+  ari2xls::BatchOptions options{.onlyNew = line.onlyNew,
+                                .verbose = line.verbose,
+                                .quiet = line.quiet,
+                                .outputDirectory = line.outputDirectory};
   if (line.watch) options.timeStamp = ari2xls::localTimeStamp;
   ari2xls::BatchConversion batch(workers, report, options);
   std::unique_ptr<ari2xls::FolderWatcher> watcher;

@@ -115,6 +115,7 @@ void BatchConversion::runRound(const std::vector<std::string>& operands) {
     std::lock_guard<std::mutex> lock(queueMutex_);
     next_ = 0;
     claims_ = TableClaims{};
+    dataSetClaims_ = TableClaims{};
     lastOfOwner_.clear();
     lanes_ = FolderLanes<TakenOperand>{};
     for (const std::unique_ptr<Worker>& worker : workers_) worker->lane.reset();
@@ -236,12 +237,19 @@ BatchConversion::TakenOperand BatchConversion::claimLocked(Worker& worker,
   taken.set = dataSetOfOperand(operands[index], worker.charset, taken.reason);
   if (!taken.set) return taken;
   // The first of two operands whose tables the drive cannot tell apart keeps the table, whatever
-  // becomes of it; the same name given again is the same data set.
-  std::optional<std::size_t> owner =
-      claims_.claim(index, taken.set->directory, taken.set->baseName);
+  // becomes of it; the same name given again is the same data set. With an output directory the
+  // tables of data sets from different folders meet there: the data sets' own folders then say
+  // whether a name given again is the same data set or another one's with the same table.
+  std::optional<std::size_t> sameDataSet;
+  if (options_.outputDirectory) {
+    sameDataSet = dataSetClaims_.claim(index, taken.set->directory, taken.set->baseName);
+  }
+  std::optional<std::size_t> owner = claims_.claim(
+      index, options_.outputDirectory.value_or(taken.set->directory), taken.set->baseName);
   if (!owner || *owner == index) return taken;
   taken.owner = owner;
-  if (fileNameOf(operands[*owner]) == fileNameOf(operands[index])) {
+  taken.ownerElsewhere = options_.outputDirectory && sameDataSet != owner;
+  if (!taken.ownerElsewhere && fileNameOf(operands[*owner]) == fileNameOf(operands[index])) {
     auto [last, added] = lastOfOwner_.try_emplace(*owner, index);
     taken.previous = added ? *owner : last->second;
     last->second = index;
@@ -284,6 +292,11 @@ BatchConversion::Outcome BatchConversion::convertTaken(Worker& worker,
     return Outcome::kNotADataSet;
   }
   const DataSetOperand& set = *taken.set;
+  if (taken.owner && taken.ownerElsewhere) {
+    reportLine(shown + ": not converted: its table in the output directory would be the one of " +
+               quotedName(operands[*taken.owner]));
+    return Outcome::kFailed;
+  }
   if (taken.owner && !taken.previous) {
     reportLine(shown + ": not converted: its table would be the one of " +
                quotedName(operands[*taken.owner]) + " (the names differ only in letter case)");
@@ -302,11 +315,21 @@ BatchConversion::Outcome BatchConversion::convertTaken(Worker& worker,
   // The operand's directory stands for d:\data\map\. The operand names its raw channel file:
   // both readings (and --new) take that very entry, never a twin of it in another letter case;
   // the companion and the table are looked up as the dialogue looks them up.
-  worker.conversion.startDataSet(DataSetPlace{
+  DataSetPlace place{
       .dataDirectory = set.directory,
       .exactName = fullName(worker, state.names.rawChannelFileName.view()),
       .exactEntry = set.fileName,
-  });
+  };
+  // The table, and what is written beside it, go to the output directory where there is one.
+  if (options_.outputDirectory) {
+    place.outputDirectory = options_.outputDirectory;
+    place.outputNames.push_back(fullName(worker, state.names.tableFileName.view()));
+    if (worker.listener != nullptr) {
+      std::string beside = worker.listener->fileBeside(state.names);
+      if (!beside.empty()) place.outputNames.push_back(std::move(beside));
+    }
+  }
+  worker.conversion.startDataSet(place);
   if (options_.onlyNew && upToDate(worker, state.names)) return Outcome::kUpToDate;
   if (reportMissingCompanion(worker, shown)) return Outcome::kFailed;
   try {

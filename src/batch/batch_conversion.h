@@ -45,6 +45,9 @@ struct BatchOptions {
   std::function<std::string()> timeStamp{};
   /// No summary line and no progress: only the failures are told.
   bool quiet = false;
+  /// The host directory that takes every data set's table (and what is written beside it) in
+  /// place of the data set's own folder; nullopt for the data set's folder.
+  std::optional<std::string> outputDirectory{};
 };
 
 /// What the data sets of one round came to.
@@ -128,6 +131,8 @@ class BatchConversion {
     std::optional<std::size_t> owner;
     /// The same data set given before, converted last before this one: this one waits for it.
     std::optional<std::size_t> previous;
+    /// The owner's data set lies in another folder: their tables meet in the output directory.
+    bool ownerElsewhere = false;
   };
 
   /// Converts every operand on the workers, starting from no claims and no counts; what escaped a
@@ -187,6 +192,9 @@ class BatchConversion {
   std::mutex queueMutex_;
   std::size_t next_ = 0;  ///< the next operand to claim; under queueMutex_
   TableClaims claims_;    ///< under queueMutex_
+  /// With an output directory, the data sets by their own folders, which claims_ (by the
+  /// folder of their tables) cannot tell apart; under queueMutex_.
+  TableClaims dataSetClaims_;
   /// The operands claimed that no worker has taken yet, by folder; under queueMutex_.
   FolderLanes<TakenOperand> lanes_;
   bool soleWorker_ = false;  ///< one worker in this round: no lanes; under queueMutex_

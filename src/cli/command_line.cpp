@@ -19,6 +19,7 @@ enum class OptionId {
   kWorkbook,
   kDrive,
   kDataDir,
+  kOutputDir,
   kWatch,
   kOnce,
   kSettle
@@ -37,7 +38,7 @@ struct OptionEntry {
   ValueUse value;
 };
 
-constexpr std::array<OptionEntry, 12> kOptions = {{
+constexpr std::array<OptionEntry, 13> kOptions = {{
     {OptionId::kHelp, "help", 'h', ValueUse::kNone},
     {OptionId::kVersion, "version", 'V', ValueUse::kNone},
     {OptionId::kVerbose, "verbose", 'v', ValueUse::kNone},
@@ -47,6 +48,7 @@ constexpr std::array<OptionEntry, 12> kOptions = {{
     {OptionId::kWorkbook, "workbook", 0, ValueUse::kNone},
     {OptionId::kDrive, "drive", 0, ValueUse::kRequired},
     {OptionId::kDataDir, "data-dir", 0, ValueUse::kRequired},
+    {OptionId::kOutputDir, "output-dir", 0, ValueUse::kRequired},
     {OptionId::kWatch, "watch", 0, ValueUse::kNone},
     {OptionId::kOnce, "once", 0, ValueUse::kNone},
     {OptionId::kSettle, "settle", 0, ValueUse::kRequired},
@@ -82,6 +84,9 @@ constexpr std::string_view kTerminalHelp =
     "on stderr ends the run: converted, failed, up to date and skipped.\n"
     "  --new              convert only data sets whose table is missing or older\n"
     "                     than their .ari or .se file\n"
+    "  --output-dir DIR   write the tables (and workbooks) into the directory DIR,\n"
+    "                     which must exist, instead of beside each .ari file;\n"
+    "                     --new compares with the tables there\n"
     "  -v, --verbose      print the path of each table written on stdout\n"
     "  -q, --quiet        no summary line and no progress bar: only the failures\n"
     "                     are told; in the dialogue, when stdin is not a terminal,\n"
@@ -156,10 +161,10 @@ constexpr std::string_view kWindowHelp =
 
 /// What follows the name and the version in --version: the copyright, the licence and what it
 /// allows, in the form users of command-line tools know.
-#define ARI2XLS_VERSION_NOTICE                                                  \
-  "Copyright (C) 2026 ari2xls developers\n"                                     \
+#define ARI2XLS_VERSION_NOTICE                                                \
+  "Copyright (C) 2026 ari2xls developers\n"                                   \
   "License MIT (Expat): see the copyright file installed with the program.\n" \
-  "This is free software: you are free to change and redistribute it.\n"        \
+  "This is free software: you are free to change and redistribute it.\n"      \
   "There is NO WARRANTY, to the extent permitted by law.\n"
 
 constexpr std::string_view kTerminalVersion =
@@ -195,10 +200,11 @@ class Parser {
       bad(std::string(line_.once ? "--once" : "--settle") + " needs --watch");
     }
     if (!done() && !line_.watch && line_.operands.empty() &&
-        (line_.onlyNew || line_.verbose || jobsGiven_)) {
-      bad(std::string(line_.onlyNew   ? "--new"
-                      : line_.verbose ? "--verbose"
-                                      : "--jobs") +
+        (line_.onlyNew || line_.verbose || jobsGiven_ || line_.outputDirectory)) {
+      bad(std::string(line_.onlyNew           ? "--new"
+                      : line_.verbose         ? "--verbose"
+                      : line_.outputDirectory ? "--output-dir"
+                                              : "--jobs") +
           " needs FILE.ari operands");
     }
   }
@@ -364,6 +370,13 @@ class Parser {
         break;
       case OptionId::kSettle:
         applySettle(value);
+        break;
+      case OptionId::kOutputDir:
+        if (value.empty()) {
+          bad("option '--output-dir' requires a directory");
+        } else {
+          line_.outputDirectory = std::string(value);
+        }
         break;
       case OptionId::kDataDir:
         if (value.empty()) {

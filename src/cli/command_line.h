@@ -1,6 +1,7 @@
 #ifndef ARI2XLS_CLI_COMMAND_LINE_H_
 #define ARI2XLS_CLI_COMMAND_LINE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct CommandLine {
   /// -j, --jobs: how many data sets a batch converts at a time; 0 for one a processor the
   /// process may run on (-j without a number).
   unsigned jobs = 1;
+  /// --output-dir DIR: the directory that takes the tables (and workbooks) of a batch in place
+  /// of each data set's own folder; it has to exist, which the start checks.
+  std::optional<std::string> outputDirectory;
   /// --workbook: the workbook <base>ari.xlsx beside each table file, in both forms of use.
   bool workbook = false;
   /// --watch: convert the data sets of the DIR operands as they arrive.

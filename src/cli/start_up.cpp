@@ -2,11 +2,15 @@
 
 #include <clocale>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "console/japanese_locale.h"
+#include "console/quoted_name.h"
 #include "console/standard_streams.h"
 #include "console/write_all.h"
 #include "hostfs/name_charset.h"
@@ -31,6 +35,16 @@ int printText(Program program, std::string_view text) {
 std::string_view outOfMemoryLine(Program program) {
   return program == Program::kWindow ? "ari2xls-window: out of memory\n"
                                      : "ari2xls: out of memory\n";
+}
+
+/// What is wrong with `directory` as the output directory, or nothing.
+std::string outputDirectoryProblem(const std::string& directory) {
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(directory, error);
+  if (!error && std::filesystem::is_directory(status)) return {};
+  if (!error) error = std::make_error_code(std::errc::not_a_directory);
+  return "cannot write into the output directory " + quotedArgument(directory) + ": " +
+         std::strerror(error.value());
 }
 
 }  // namespace
@@ -58,6 +72,15 @@ int startUp(Program program, int argc, char** argv, const std::function<int(Star
       return 2;
     case CommandAction::kRun:
       break;
+  }
+  // The output directory is the user's to make: a missing one is a mistyped name, refused as the
+  // command line is, before any data set is converted.
+  if (start.line.outputDirectory) {
+    if (std::string problem = outputDirectoryProblem(*start.line.outputDirectory);
+        !problem.empty()) {
+      writeAll(2, refusalText(program, problem));
+      return 2;
+    }
   }
   // A build without the workbook writer says so before anything runs, rather than fail every
   // data set.

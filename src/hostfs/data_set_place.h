@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ari2xls {
 
@@ -17,6 +18,12 @@ struct DataSetPlace {
   std::string exactName;
   /// The host entry `exactName` stands for.
   std::string exactEntry;
+  /// The host directory the data set's outputs lie in instead of beside its inputs; nullopt for
+  /// beside them. Writes there resolve beneath it, as they resolve beneath a drive's directory.
+  std::optional<std::string> outputDirectory{};
+  /// The full DOS names of the outputs (the table, and what is written beside it): each stands
+  /// for the entry of its last component in `outputDirectory`, found as any name is found.
+  std::vector<std::string> outputNames{};
 };
 
 }  // namespace ari2xls

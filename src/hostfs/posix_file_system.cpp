@@ -130,7 +130,7 @@ void PosixFileSystem::startDataSet(const DataSetPlace& place) {
   // The folders names resolve beneath are opened afresh for each data set: one renamed away or
   // removed since the last data set, with another put in its place, is never used again.
   place_ = place;
-  roots_.startDataSet(place.dataDirectory);
+  roots_.startDataSet(place.dataDirectory, place.outputDirectory);
   // The kept names hold descriptors of the roots just closed and the last place's exact entry.
   keptNames_.clear();
   lastLook_ = Look{};
@@ -171,8 +171,14 @@ OpenResult PosixFileSystem::convertName(std::string_view fullName, HostName& nam
   if (OpenRefusal refusal = parseDosPath(fullName, path); refusal != OpenRefusal::kNone) {
     return refused(refusal);
   }
+  // The data set's outputs lie in its output directory, where it has one: there, and beneath
+  // it, they are found, made and replaced.
   ResolutionRoot root;
-  OpenResult rooted = roots_.rootOf(path, root);
+  const std::string_view bare = fullName.substr(0, fullName.find('\0'));
+  const bool output = place_.outputDirectory &&
+                      std::find(place_.outputNames.begin(), place_.outputNames.end(), bare) !=
+                          place_.outputNames.end();
+  OpenResult rooted = output ? roots_.outputRootOf(path, root) : roots_.rootOf(path, root);
   if (rooted.refusal == OpenRefusal::kInvalidDrive) return rooted;
   name.root = root.directory;
   name.hostDirectory = std::move(root.hostDirectory);

@@ -44,8 +44,10 @@ void ResolutionRoots::closeAll() {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
-  if (dataDirectory_ >= 0) ::close(dataDirectory_);
-  dataDirectory_ = -1;
+  for (int* fd : {&dataDirectory_, &outputDirectory_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
 }
 
 OpenResult ResolutionRoots::openOnce(const std::string& directory, int& fd) {
@@ -81,10 +83,26 @@ OpenResult ResolutionRoots::rootOf(const DosPath& path, ResolutionRoot& root) {
   return opened;
 }
 
-void ResolutionRoots::startDataSet(std::optional<std::string> dataDirectory) {
+OpenResult ResolutionRoots::outputRootOf(const DosPath& path, ResolutionRoot& root) {
+  root = ResolutionRoot{};
+  if (!outputDirectoryPath_ || path.components.empty()) {
+    OpenResult refused;
+    refused.refusal = OpenRefusal::kInvalidDrive;
+    return refused;
+  }
+  root.hostDirectory = *outputDirectoryPath_;
+  root.firstComponent = path.components.size() - 1;
+  OpenResult opened = openOnce(root.hostDirectory, outputDirectory_);
+  root.directory = outputDirectory_;
+  return opened;
+}
+
+void ResolutionRoots::startDataSet(std::optional<std::string> dataDirectory,
+                                   std::optional<std::string> outputDirectory) {
   // The same path may name another folder by now: it is opened again all the same.
   closeAll();
   dataDirectoryPath_ = std::move(dataDirectory);
+  outputDirectoryPath_ = std::move(outputDirectory);
 }
 
 }  // namespace ari2xls

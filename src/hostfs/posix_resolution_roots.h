@@ -37,9 +37,15 @@ class ResolutionRoots {
   /// mapping, or why the directory cannot be opened (then root.directory is -1, and the open
   /// is tried again at the next use).
   OpenResult rootOf(const DosPath& path, ResolutionRoot& root);
+  /// The root of `path` as one of the data set's outputs: the output directory, standing for
+  /// every component but the last; refused as rootOf() refuses, kInvalidDrive where the data
+  /// set has no output directory.
+  OpenResult outputRootOf(const DosPath& path, ResolutionRoot& root);
   /// A data set starts, whose d:\data\map\ stands for `dataDirectory` (nullopt: where drive
-  /// D has it): every directory is opened afresh at its next use.
-  void startDataSet(std::optional<std::string> dataDirectory);
+  /// D has it) and whose outputs lie in `outputDirectory` where it has one: every directory is
+  /// opened afresh at its next use.
+  void startDataSet(std::optional<std::string> dataDirectory,
+                    std::optional<std::string> outputDirectory = std::nullopt);
 
  private:
   /// Opens `directory` into `fd` unless it is open: the refusal, or none.
@@ -48,9 +54,11 @@ class ResolutionRoots {
   void closeAll();
 
   DriveMap drives_;
-  std::array<int, 26> driveDirectories_;          ///< by letter, -1 until opened
-  std::optional<std::string> dataDirectoryPath_;  ///< the current data set's data directory
-  int dataDirectory_ = -1;                        ///< the data directory, -1 until opened
+  std::array<int, 26> driveDirectories_;            ///< by letter, -1 until opened
+  std::optional<std::string> dataDirectoryPath_;    ///< the current data set's data directory
+  int dataDirectory_ = -1;                          ///< the data directory, -1 until opened
+  std::optional<std::string> outputDirectoryPath_;  ///< the current data set's output directory
+  int outputDirectory_ = -1;                        ///< the output directory, -1 until opened
 };
 
 }  // namespace ari2xls

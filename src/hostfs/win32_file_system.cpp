@@ -191,7 +191,14 @@ OpenResult Win32FileSystem::convertName(std::string_view fullName, HostName& nam
   }
   std::size_t first = 0;
   std::optional<std::wstring> root;
-  if (isInDataDirectory(path) && place_.dataDirectory) {
+  // The data set's outputs lie in its output directory, where it has one.
+  const std::string_view bare = fullName.substr(0, fullName.find('\0'));
+  if (place_.outputDirectory && !path.components.empty() &&
+      std::find(place_.outputNames.begin(), place_.outputNames.end(), bare) !=
+          place_.outputNames.end()) {
+    root = widen(*place_.outputDirectory, hostCodePage_);
+    first = path.components.size() - 1;
+  } else if (isInDataDirectory(path) && place_.dataDirectory) {
     root = widen(*place_.dataDirectory, hostCodePage_);
     first = kDataDirectoryComponents.size();
   } else if (std::optional<std::string> mapped = shared_.drives().directoryOf(path.drive)) {
