@@ -1,8 +1,8 @@
 #include "workbook/workbook_file.h"
 
-#include <cerrno>
 #include <new>
 
+#include "hostfs/system_error_codes.h"
 #include "workbook/workbook_failure.h"
 
 namespace ari2xls {
@@ -37,7 +37,7 @@ std::string_view WorkbookFile::build(const WorkbookContents& contents, std::stri
     }
     if (!archive_.finish(reason)) raiseWorkbookFailure(dosName, 0, reason);
   } catch (const std::bad_alloc&) {
-    raiseWorkbookFailure(dosName, ENOMEM);
+    raiseWorkbookFailure(dosName, outOfMemoryError());
   }
   return archive_.bytes();
 }
