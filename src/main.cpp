@@ -17,6 +17,7 @@
 #include "cli/console_close.h"
 #include "cli/operand_expansion.h"
 #include "cli/processor_count.h"
+#include "cli/program_arguments.h"
 #include "cli/start_up.h"
 #include "driver/conversion_context.h"
 #include "driver/program.h"
@@ -127,5 +128,11 @@ int runOnTerminal(ari2xls::StartUp& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ari2xls::startUp(ari2xls::Program::kTerminal, argc, argv, runOnTerminal);
+  // The arguments in the program's code page, which on Windows is not the C runtime's.
+  std::vector<std::string> arguments = ari2xls::programArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return ari2xls::startUp(ari2xls::Program::kTerminal, static_cast<int>(arguments.size()),
+                          pointers.data(), runOnTerminal);
 }
