@@ -46,8 +46,6 @@ endif()
 # Portable files that still use a POSIX or glibc call, and the tests that do or that need a
 # function whose Windows file is not written yet: each is left out here, with what it waits for.
 set(ARI2XLS_NOT_YET_PORTED
-  # The terminal executable: the Windows console and file system (src/win32_host_adapters.h).
-  src/main.cpp
   # Tests of conversions over the POSIX file system: its replacement file by O_TMPFILE, links and
   # modes (tests/hostfs/win32_file_system_test.cpp tests the Windows one), and contexts and
   # batches over PosixDrives with UTF-8 host names.
