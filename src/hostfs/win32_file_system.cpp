@@ -215,13 +215,19 @@ OpenResult Win32FileSystem::convertName(std::string_view fullName, HostName& nam
   name.root = std::move(*root);
   name.path = name.root;
   name.folder = name.root;
+  // The names below a folder given with '/' are joined by '/' too, so that a host path shown
+  // reads as the folder was written ("/srv/lab/run7/abc.se", "d:\\lab\\abc.se").
+  const wchar_t separator =
+      name.root.find(L'/') != std::wstring::npos && name.root.find(L'\\') == std::wstring::npos
+          ? L'/'
+          : L'\\';
   for (std::size_t i = first; i < path.components.size(); ++i) {
     const std::string& component = path.components[i];
     if (isDeviceName(component)) name.device = true;
     std::optional<std::wstring> wide = widen(component, kCodePage932);
     if (!wide) return refused(OpenRefusal::kInvalidName);
     name.folder = name.path;
-    if (!endsWithSeparator(name.path)) name.path += L'\\';
+    if (!endsWithSeparator(name.path)) name.path += separator;
     name.path += *wide;
     name.leaf = std::move(*wide);
   }
@@ -236,7 +242,7 @@ OpenResult Win32FileSystem::convertName(std::string_view fullName, HostName& nam
       name.path += name.leaf;
     }
   }
-  if (name.endsWithSeparator && !name.leaf.empty()) name.path += L'\\';
+  if (name.endsWithSeparator && !name.leaf.empty()) name.path += separator;
   return {};
 }
 

@@ -367,6 +367,9 @@ TEST_F(BatchTest, ATableThatCannotBeMarkedOutOfDateIsSaid) {
 }
 
 TEST_F(BatchTest, ProgressBarOnATerminalOnlyAndErasedAtTheEnd) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a pseudo-terminal is no Windows console: Wine draws its console there with "
+                    "escape sequences of its own";
   for (const char* base : {"abc", "def", "ghi"}) writeFolderDataSet(base, workedExampleDataSet());
   std::vector<std::string> argv =
       converterCommand({inFolder("abc.ari"), inFolder("def.ari"), inFolder("ghi.ari")});
@@ -395,6 +398,9 @@ TEST_F(BatchTest, ProgressBarOnATerminalOnlyAndErasedAtTheEnd) {
 }
 
 TEST_F(BatchTest, CtrlCOnTheTerminalEndsTheBatchAndErasesTheBar) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a pseudo-terminal is no Windows console: Wine draws its console there with "
+                    "escape sequences of its own";
   std::vector<std::string> argv = converterCommand();
   for (int i = 0; i < 2000; ++i) {
     std::string base = "s" + std::to_string(10000 + i);
@@ -412,6 +418,8 @@ TEST_F(BatchTest, CtrlCOnTheTerminalEndsTheBatchAndErasesTheBar) {
 }
 
 TEST_F(BatchTest, NamesInTheHostCharacterSetMustConvertBothWays) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a Windows program gets its arguments as characters, never as the host's bytes";
   locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   if (utf8 == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "locale C.UTF-8 is not installed";
   freelocale(utf8);
@@ -431,6 +439,9 @@ TEST_F(BatchTest, NamesInTheHostCharacterSetMustConvertBothWays) {
 }
 
 TEST_F(BatchTest, ASignalEndsTheBatchWithEveryTableWhole) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a Windows program gets no POSIX signal by number from another process: Ctrl-C "
+                    "and the console's close events take their place";
   const DataSet set = workedExampleDataSet();
   std::vector<std::string> argv = converterCommand();
   for (int i = 0; i < 2000; ++i) {
@@ -494,6 +505,9 @@ TEST_F(BatchTest, AnUnreadableRawChannelFileIsThatDataSetsFailureOnly) {
 }
 
 TEST_F(BatchTest, ATableAnotherProgramHoldsFailsWithTheSystemsDescription) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "the test holds the file with a POSIX lock, which a Windows program's share "
+                    "modes do not see under Wine";
   writeFolderDataSet("abc", workedExampleDataSet());
   writeFolderDataSet("def", workedExampleDataSet());
   writeFolderFile("abcari.xls", "old");

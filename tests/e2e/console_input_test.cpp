@@ -65,6 +65,8 @@ TEST_F(ConsoleInputTest, LinesUpToTheBoundAreTakenAndLongerOnesAreErrorTwentyTwo
 }
 
 TEST_F(ConsoleInputTest, EndlessInputEndsTheRunUnderAMemoryLimit) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "prlimit's resource limits and their signals are POSIX's";
   const auto before = snapshotDrive();
   // Far less than unbounded reading would take, far more than the converter needs.
   RunOptions options{.inputFile = "/dev/zero"};

@@ -103,6 +103,9 @@ TEST_F(SignalTest, TerminationAtTheNamePromptKillsTheProcessBySignal) {
 }
 
 TEST_F(SignalTest, TerminationAfterNoEndsWithTheRunsStatus) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a Windows program gets no POSIX signal by number from another process: Ctrl-C "
+                    "and the console's close events take their place";
   auto child = start();
   child->sendInput("zzz\n\n");
   ASSERT_TRUE(child->stillRunningAfter(kStayWatch)) << "No must keep the process";

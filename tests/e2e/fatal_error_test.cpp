@@ -62,7 +62,7 @@ struct FatalCase {
 /// The host path the converter shows for the DOS name `dosName` on drive d: at `driveRoot`.
 std::string hostPathOf(const std::string& driveRoot, std::string dosName) {
   std::replace(dosName.begin(), dosName.end(), '\\', '/');
-  return driveRoot + dosName.substr(2);
+  return programPath(driveRoot + dosName.substr(2));
 }
 
 /// Names the case in test output.

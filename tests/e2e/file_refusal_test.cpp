@@ -56,6 +56,9 @@ TEST_F(FileRefusalTest, WriteProtectedTableFileIsRefusedAndKeepsItsContent) {
 }
 
 TEST_F(FileRefusalTest, TableFileLockedByAnotherProcessIsAnOpenFailure) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "the test holds the file with a POSIX lock, which a Windows program's share "
+                    "modes do not see under Wine";
   const std::string old = "held by another program\r\n";
   writeMapFile("abcari.xls", old);
   int fd = holdWriteLock(mapPath("abcari.xls"));

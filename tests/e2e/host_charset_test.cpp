@@ -73,6 +73,9 @@ class ConsoleCharsetTest : public HostCharsetTest,
                            public ::testing::WithParamInterface<ConsoleLocale> {};
 
 TEST_P(ConsoleCharsetTest, ConsoleLinesAreInTheLocalesCharacterSetAndFilesAreNot) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "a Windows program takes no POSIX locale variables: its console texts are code page 932";
   const ConsoleLocale& c = GetParam();
   if (!c.requiredLocale.empty() && !localeInstalled(c.requiredLocale))
     GTEST_SKIP() << "locale " << c.requiredLocale << " is not installed";
@@ -124,6 +127,9 @@ class JapaneseBaseNameTest : public HostCharsetTest,
                              public ::testing::WithParamInterface<TypedBaseName> {};
 
 TEST_P(JapaneseBaseNameTest, OpensAndCreatesTheFilesOfThatName) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "a Windows program takes no POSIX locale variables: its console texts are code page 932";
   const TypedBaseName& c = GetParam();
   if (c.utf8 && !localeInstalled("C.UTF-8")) GTEST_SKIP() << "locale C.UTF-8 is not installed";
   writeDataSet(c.onHost);
@@ -174,6 +180,9 @@ TEST_F(HostCharsetTest, FieldCutInsideADoubleByteCharacterIsAnInvalidName) {
 }
 
 TEST_F(HostCharsetTest, TypedCharacterTheCodePageLacksIsAQuestionMark) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "a Windows program takes no POSIX locale variables: its console texts are code page 932";
   if (!localeInstalled("C.UTF-8")) GTEST_SKIP() << "locale C.UTF-8 is not installed";
   // "é" is C3 A9 in UTF-8; passed through, those bytes would read as "ﾃｩ" in code page 932 and
   // find this data set.
@@ -245,6 +254,9 @@ class EndOfRunTextSetTest
 };
 
 TEST_P(EndOfRunTextSetTest, QuestionIsInTheLocalesLanguage) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "a Windows program takes no POSIX locale variables: its console texts are code page 932";
   const auto& [c, source] = GetParam();
   RunOptions options{.locale = c.locale};
   bool allInstalled;

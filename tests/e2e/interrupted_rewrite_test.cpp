@@ -44,6 +44,9 @@ std::string oldTable(const std::string& base) {
 using InterruptedRewriteTest = E2eTest;
 
 TEST_F(InterruptedRewriteTest, EveryTableIsTheOldOrTheNewOneWheneverTheSignalComes) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a Windows program gets no POSIX signal by number from another process: Ctrl-C "
+                    "and the console's close events take their place";
   const DataSet set = workedExampleDataSet();
   const std::string newTable = set.expectedTableFile();
   for (int i = 0; i < kDataSets; ++i) writeDataSet(baseName(i), set);

@@ -216,6 +216,9 @@ TEST_F(ParallelBatchTest, AWorkerTakesAnotherFolderBeforeSharingOne) {
 }
 
 TEST_F(ParallelBatchTest, ASignalEndsFourJobsWithEveryTableWholeOrAbsent) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a Windows program gets no POSIX signal by number from another process: Ctrl-C "
+                    "and the console's close events take their place";
   const DataSet set = workedExampleDataSet();
   std::vector<std::string> argv = converterCommand({"-j4"});
   for (int i = 0; i < 3000; ++i) {

@@ -21,6 +21,8 @@ namespace {
 using ProcessLimitTest = E2eTest;
 
 TEST_F(ProcessLimitTest, FileSizeLimitIsAWriteErrorOnTheTableFile) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "prlimit's resource limits and their signals are POSIX's";
   const DataSet set = workedExampleDataSet();
   writeDataSet("abc", set);
 
@@ -43,6 +45,8 @@ TEST_F(ProcessLimitTest, FileSizeLimitIsAWriteErrorOnTheTableFile) {
 // ends the run with the same report, traceback included, since every row is written by the same
 // statement of the program; a block number line is a statement of its own.
 TEST_F(ProcessLimitTest, FileSizeLimitLeavesExactlyTheBytesBeforeIt) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "prlimit's resource limits and their signals are POSIX's";
   const DataSet set = workedExampleDataSet();
   writeDataSet("abc", set);
   const std::string expected = set.expectedTableFile();

@@ -64,6 +64,8 @@ class ProgressBarTest : public E2eTest {
 };
 
 TEST_F(ProgressBarTest, SigtermEndsTheBatchWhileTheTerminalsOutputIsStopped) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "terminal job control (stty tostop, SIGTTOU, SIGSTOP) is POSIX's";
   TerminalSession session(batchOf(2000), environment({}), workingDirectory());
   // Ctrl-S before the first line: the program's thread is held in the write of a bar line.
   session.type("\x13");
@@ -82,6 +84,8 @@ TEST_F(ProgressBarTest, SigtermEndsTheBatchWhileTheTerminalsOutputIsStopped) {
 }
 
 TEST_F(ProgressBarTest, BatchInTheBackgroundDrawsNoBarAndIsNotStoppedForIt) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "terminal job control (stty tostop, SIGTTOU, SIGSTOP) is POSIX's";
   const std::vector<std::string> argv = batchOf(3);
   const std::string summary =
       "ari2xls: 3 data sets converted, 0 failed, 0 up to date, 0 skipped\r\n";

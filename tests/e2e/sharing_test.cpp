@@ -58,6 +58,9 @@ class SharingTest : public E2eTest {
 class LockedDataFileTest : public SharingTest, public ::testing::WithParamInterface<LockedFile> {};
 
 TEST_P(LockedDataFileTest, IsAnOpenFailureShowingTheSystemsDescription) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "the test holds the file with a POSIX lock, which a Windows program's share "
+                    "modes do not see under Wine";
   const LockedFile& c = GetParam();
   const auto before = snapshotDrive();
   int fd = holdWriteLock(mapPath(c.file));
@@ -87,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LockedFile>& info) { return info.param.name; });
 
 TEST_F(SharingTest, LockedWriteProtectedFileIsAnOpenFailureNotPermissionDenied) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "the test holds the file with a POSIX lock, which a Windows program's share "
+                    "modes do not see under Wine";
   if (auto reason = unprivilegedRunUnavailable()) GTEST_SKIP() << *reason;
   // The unprivileged run may only read abc.ari, so its read-write open is refused and the
   // read-only retry then meets the lock the test holds.
@@ -130,6 +136,9 @@ bool waitUntilOpen(ChildProcess& child, const std::string& path) {
 }
 
 TEST_F(SharingTest, ABatchWaitsForALockThatIsGivenUpSoon) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "the test holds the file with a POSIX lock, which a Windows program's share "
+                    "modes do not see under Wine";
   // The lock is given up once the batch has the file open, which only a batch that waits for it
   // converts with; one that gives up at once has failed by then.
   for (const char* file : {"abc.ari", "abc.se", "abcari.xls"}) {

@@ -72,6 +72,9 @@ class CloseSignalTest : public E2eTest,
 };
 
 TEST_P(CloseSignalTest, EndsBySignalWhileRunningAndWithTheRunsStatusAfterwards) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a Windows program gets no POSIX signal by number from another process: Ctrl-C "
+                    "and the console's close events take their place";
   const auto& [c, signalNumber] = GetParam();
   auto child = start();
   child->sendInput(c.typed);

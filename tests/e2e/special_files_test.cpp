@@ -119,6 +119,7 @@ class SpecialFileTest : public E2eTest, public ::testing::WithParamInterface<Spe
 };
 
 TEST_P(SpecialFileTest, EndsTheRunWithoutWaitingOrWriting) {
+  if (launchedOnWindows()) GTEST_SKIP() << "Windows has no FIFOs, sockets or POSIX device files";
   const SpecialFile& c = GetParam();
   makeSpecial(c.file, c.kind);
   const auto before = snapshotDrive();
@@ -215,6 +216,7 @@ class FifoWriterTest : public E2eTest {
 };
 
 TEST_F(FifoWriterTest, SlowWriterIsWaitedForAndItsBytesConvert) {
+  if (launchedOnWindows()) GTEST_SKIP() << "Windows has no FIFOs, sockets or POSIX device files";
   // The test gives the raw channel file's bytes only once the converter announces each reading.
   auto child = startAbc();
   for (const std::string& line : {firstReadingLine("abc"), secondReadingLine("abc")}) {
@@ -231,6 +233,7 @@ TEST_F(FifoWriterTest, SlowWriterIsWaitedForAndItsBytesConvert) {
 }
 
 TEST_F(FifoWriterTest, WriterThatLeavesEarlyIsTheEndOfTheFile) {
+  if (launchedOnWindows()) GTEST_SKIP() << "Windows has no FIFOs, sockets or POSIX device files";
   // A writer that gives half the values and goes: the converter reads to the end and stops.
   auto child = startAbc();
   ASSERT_TRUE(child->waitForStdout(firstReadingLine("abc"), kRunTimeout));

@@ -71,6 +71,9 @@ std::string lookAt(const std::string& name) {
 }
 
 TEST_F(SystemCallTest, EachOpenLooksAtItsFileOnceTheRetryOfAnInputIncluded) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "strace follows Linux system calls, which a Windows program under Wine makes "
+                    "through Wine";
   writeDataSet("abc", workedExampleDataSet());
   // The table is there: every name is found at the first look.
   ASSERT_EQ(run("abc\n0\n").exitStatus, 0);
@@ -87,6 +90,9 @@ TEST_F(SystemCallTest, EachOpenLooksAtItsFileOnceTheRetryOfAnInputIncluded) {
 }
 
 TEST_F(SystemCallTest, ANewTableIsOpenedWithoutChangingItsFlags) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "strace follows Linux system calls, which a Windows program under Wine makes "
+                    "through Wine";
   writeDataSet("abc", workedExampleDataSet());
 
   const std::vector<std::string> lines = traced("abc\n0\n", "fcntl");

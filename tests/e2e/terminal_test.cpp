@@ -72,6 +72,9 @@ class TerminalTest : public E2eTest {
 };
 
 TEST_F(TerminalTest, OkBoxWaitsForEnterThenYesEndsTheProcessAsFailed) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a pseudo-terminal is no Windows console: Wine draws its console there with "
+                    "escape sequences of its own";
   auto session = startAtNamePrompt();
   typeMissingName(*session);
 
@@ -98,6 +101,9 @@ TEST_F(TerminalTest, OkBoxWaitsForEnterThenYesEndsTheProcessAsFailed) {
 }
 
 TEST_F(TerminalTest, EndOfInputAtTheOkBoxAnswersItAndClosesTheConsole) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a pseudo-terminal is no Windows console: Wine draws its console there with "
+                    "escape sequences of its own";
   auto session = startAtNamePrompt();
   typeMissingName(*session);
   ASSERT_TRUE(session->stillRunningAfter(kWatch)) << "the box must wait";
@@ -113,6 +119,9 @@ TEST_F(TerminalTest, EndOfInputAtTheOkBoxAnswersItAndClosesTheConsole) {
 }
 
 TEST_F(TerminalTest, NoKeepsTheProcessUntilCtrlD) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a pseudo-terminal is no Windows console: Wine draws its console there with "
+                    "escape sequences of its own";
   auto session = startAtNamePrompt();
   session->type("abc\r");
   ASSERT_TRUE(session->waitForScreen(onScreen(continuePromptLine()), kShowLimit))
@@ -137,6 +146,9 @@ TEST_F(TerminalTest, NoKeepsTheProcessUntilCtrlD) {
 }
 
 TEST_F(TerminalTest, CtrlCAtTheNamePromptEndsTheProcessBySigint) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a pseudo-terminal is no Windows console: Wine draws its console there with "
+                    "escape sequences of its own";
   auto session = startAtNamePrompt();
 
   session->type("\x03");

@@ -105,6 +105,9 @@ class WatchTest : public E2eTest {
 // At the start, the data sets whose table is missing or older than a file are converted (the
 // --new rule) and the others left alone; --once then ends with the status of what it did.
 TEST_F(WatchTest, OnceConvertsWhatIsOutOfDateAndEnds) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "the Windows build has no folder watch: --watch is refused there as not available";
   writeOldDataSet("abc", workedExampleDataSet());  // no table
   writeOldDataSet("def", nullValuesDataSet());     // a table older than its files
   writeMapFile("defari.xls", "old");
@@ -136,6 +139,9 @@ TEST_F(WatchTest, OnceConvertsWhatIsOutOfDateAndEnds) {
 // Letter-case twins as in the batch: the first in byte order keeps the table, the other is a
 // failure line, and the status says so.
 TEST_F(WatchTest, OnceFailureLinesAndTwinsAsInTheBatch) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "the Windows build has no folder watch: --watch is refused there as not available";
   writeOldDataSet("abc", workedExampleDataSet());
   writeOldDataSet("ABC", highValuesDataSet());
   writeMapFile("lone.ari", workedExampleDataSet().rawChannelFileText());
@@ -156,6 +162,9 @@ TEST_F(WatchTest, OnceFailureLinesAndTwinsAsInTheBatch) {
 // A file written in pieces is converted once it is whole: written with pauses shorter than the
 // settle time, or held open for writing through pauses longer than it.
 TEST_F(WatchTest, AFileWrittenInPiecesIsConvertedOnlyWhole) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "the Windows build has no folder watch: --watch is refused there as not available";
   auto watch = startWatch({"--settle", "0.2"});
   ASSERT_TRUE(watch->stillRunningAfter(200ms));
   const DataSet set = nullValuesDataSet();
@@ -197,6 +206,9 @@ TEST_F(WatchTest, AFileWrittenInPiecesIsConvertedOnlyWhole) {
 // change of the table alone, or an input opened for writing and closed unwritten (as the
 // converter's own readings do), does not.
 TEST_F(WatchTest, RenamedIntoPlaceRewrittenAndTheTableAlone) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "the Windows build has no folder watch: --watch is refused there as not available";
   auto watch = startWatch({"--settle", "0.1", "-j", "2"});
   ASSERT_TRUE(watch->stillRunningAfter(200ms));
   writeMapFile("abc.se", workedExampleDataSet().companionFileText());
@@ -228,6 +240,9 @@ TEST_F(WatchTest, RenamedIntoPlaceRewrittenAndTheTableAlone) {
 // A file held open for writing by another program, with its sharing lock, is waited for however
 // long it stays unchanged; closed, the data set is converted.
 TEST_F(WatchTest, AFileOpenForWritingElsewhereIsWaitedFor) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "the Windows build has no folder watch: --watch is refused there as not available";
   writeDataSet("abc", workedExampleDataSet());
   int held = holdWriteLock(mapPath("abc.se"));
   ASSERT_GE(held, 0);
@@ -244,6 +259,9 @@ TEST_F(WatchTest, AFileOpenForWritingElsewhereIsWaitedFor) {
 // line for its going, one for its coming back, and the data sets of the folder that comes back
 // are converted.
 TEST_F(WatchTest, TheFolderGoesAndComesBack) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "the Windows build has no folder watch: --watch is refused there as not available";
   namespace fs = std::filesystem;
   const std::string run7 = driveRoot() + "/run7";
   auto watch = startWatch({"--settle", "0.1", mapDir(), run7});
@@ -295,6 +313,9 @@ TEST_F(WatchTest, TheFolderGoesAndComesBack) {
 // Changes the queue could not hold are not lost: the watch, stopped while more events arrive than
 // the queue takes, lists the folder afresh and converts what arrived meanwhile.
 TEST_F(WatchTest, AQueueOverflowMissesNothing) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "the Windows build has no folder watch: --watch is refused there as not available";
   std::optional<long long> queueSize;
   {
     std::ifstream in("/proc/sys/fs/inotify/max_queued_events");
@@ -343,6 +364,9 @@ struct EndCase {
 // SIGINT, SIGTERM and SIGHUP end the watch with 0 when every conversion succeeded and 1 when one
 // failed; a disk that refuses the tables is a failure line each, and the watch goes on.
 TEST_F(WatchTest, ASignalEndsTheWatchWithItsStatus) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "the Windows build has no folder watch: --watch is refused there as not available";
   for (const EndCase c : {EndCase{SIGINT, false, 0}, EndCase{SIGTERM, true, 1},
                           EndCase{SIGHUP, false, 0}, EndCase{SIGHUP, true, 1}}) {
     SCOPED_TRACE(strsignal(c.signal) + std::string(c.failure ? " after a failure" : ""));
@@ -372,6 +396,9 @@ TEST_F(WatchTest, ASignalEndsTheWatchWithItsStatus) {
 // A signal while many tables are being written ends the watch once the one being written is
 // whole: every table left is complete.
 TEST_F(WatchTest, ASignalLeavesEveryTableWholeOrAbsent) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "the Windows build has no folder watch: --watch is refused there as not available";
   auto watch = startWatch({"--settle", "0", "-j", "4"});
   ASSERT_TRUE(watch->stillRunningAfter(100ms));
   for (int k = 0; k < 300; ++k) writeDataSet("s" + std::to_string(k), workedExampleDataSet());
@@ -391,6 +418,9 @@ TEST_F(WatchTest, ASignalLeavesEveryTableWholeOrAbsent) {
 // however many blanks the folder's name holds, and its stop signal ends it with the watch's
 // status.
 TEST_F(WatchTest, TheUserUnitWatchesItsInstanceFolder) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "the Windows build has no folder watch: --watch is refused there as not available";
   std::ifstream unit(ARI2XLS_E2E_SOURCE_DIR "/../../packaging/ari2xls-watch@.service.in");
   ASSERT_TRUE(unit);
   std::string line, command, stopSignal;
@@ -426,6 +456,9 @@ TEST_F(WatchTest, TheUserUnitWatchesItsInstanceFolder) {
 // Memory and descriptors stay flat while data sets arrive and are removed once converted. The
 // normal run takes 2,000; ARI2XLS_WATCH_SOAK=100000 runs the long soak by hand.
 TEST_F(WatchTest, MemoryAndDescriptorsStayFlatOverASoak) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "the Windows build has no folder watch: --watch is refused there as not available";
   long long total = 2000;
   if (const char* soak = std::getenv("ARI2XLS_WATCH_SOAK")) total = std::atoll(soak);
   auto watch = startWatch({"--settle", "0.05"});

@@ -462,6 +462,7 @@ class SmallTmpfs {
 };
 
 TEST_F(WorkbookTest, AWorkbookNeedsNoWorkingFileAndRunsOutOfRoomOnlyWhereItIsWritten) {
+  if (launchedOnWindows()) GTEST_SKIP() << "Wine keeps files of its own in $TMPDIR";
   // The workbook of the worked example takes some 12 KiB, its table file 2,055 bytes.
   const std::string fullTmp = driveRoot() + "/../full-tmp";
   const std::string emptyTmp = driveRoot() + "/../tmp";
@@ -590,6 +591,9 @@ TEST_F(WorkbookTest, WithNewADataSetWithoutItsWorkbookIsNotUpToDate) {
 }
 
 TEST_F(WorkbookTest, MemoryDoesNotGrowWithTheWorkbooksWritten) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "what a Windows program under Wine holds and reads counts Wine's own memory and files";
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own memory hides the converter's";
   writeDataSet("abc", set_);
   std::unique_ptr<ChildProcess> child = start({.args = {"--workbook"}});
@@ -630,6 +634,9 @@ TEST_F(WorkbookTest, MemoryDoesNotGrowWithTheWorkbooksWritten) {
 }
 
 TEST_F(WorkbookTest, ASignalWhileWorkbooksAreWrittenLeavesEachWholeOrAbsentAndNoWorkingFile) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a Windows program gets no POSIX signal by number from another process: Ctrl-C "
+                    "and the console's close events take their place";
   const std::string tmp = driveRoot() + "/../tmp";
   ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
   constexpr int kDataSets = 60;
