@@ -94,7 +94,7 @@ int BatchConversion::convertAll(const std::vector<std::string>& operands) {
     reportLine(summaryLine(converted_, failed_, upToDate_, skipped_));
   }
   if (outError_ != 0) {
-    reportLine(std::string("write error: ") + std::strerror(static_cast<int>(outError_)));
+    reportLine(std::string("write error: ") + systemErrorWords(outError_));
   }
   return failed_ > 0 || skipped_ > 0 || outError_ != 0 ? 1 : 0;
 }
@@ -349,7 +349,7 @@ BatchConversion::Outcome BatchConversion::convertTaken(Worker& worker,
     std::string line = shown + ": " + worker.charset.toHost(failure.text);
     if (failure.systemError != 0) {
       line += ": ";
-      line += std::strerror(static_cast<int>(failure.systemError));
+      line += systemErrorWords(failure.systemError);
     }
     reportLine(line);
     return Outcome::kFailed;
@@ -450,9 +450,8 @@ void BatchConversion::markTableOutOfDate(Worker& worker, const std::string& show
   }
   std::string table = fullName(worker, names.tableFileName.view());
   if (uint32_t error = worker.facts.setModificationTime(table, time); error != 0) {
-    reportLine(
-        shownOperand + ": " + quotedName(worker.facts.hostPath(table)) +
-        ": cannot be marked out of date for --new: " + std::strerror(static_cast<int>(error)));
+    reportLine(shownOperand + ": " + quotedName(worker.facts.hostPath(table)) +
+               ": cannot be marked out of date for --new: " + systemErrorWords(error));
   }
 }
 

@@ -7,13 +7,15 @@
 
 namespace ari2xls {
 
-std::string failureReason(int16_t number, uint32_t systemError) {
+std::string systemErrorWords(uint32_t systemError) {
   // The system's error is the platform's own code (errno, or a Windows error code), worded as
   // the platform words it; the C library's text stands in for a code the system has no text for.
-  if (systemError != 0) {
-    std::string text = systemErrorDescription(systemError);
-    return text.empty() ? std::strerror(static_cast<int>(systemError)) : text;
-  }
+  std::string description = systemErrorDescription(systemError);
+  return description.empty() ? std::strerror(static_cast<int>(systemError)) : description;
+}
+
+std::string failureReason(int16_t number, uint32_t systemError) {
+  if (systemError != 0) return systemErrorWords(systemError);
   const DiagnosticEntry* entry = DiagnosticCatalog::find(number);
   if (entry == nullptr) return "an unknown failure";
   if (entry->systemErrorOfItsKind != 0) return std::strerror(entry->systemErrorOfItsKind);

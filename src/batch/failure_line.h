@@ -7,6 +7,10 @@
 
 namespace ari2xls {
 
+/// The system's description of its error code `systemError` (an errno value, or a Windows
+/// code on Windows), or strerror's words where the system has none.
+std::string systemErrorWords(uint32_t systemError);
+
 /// What the failure `number` of the catalogue is, in plain words: the system's description of
 /// `systemError` where the failure carries one, else the system's description of the refusal the
 /// failure is (no such file, no access), else the catalogue's plain words.

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "batch/failure_line.h"
 #include "console/japanese_locale.h"
 #include "console/quoted_name.h"
 #include "console/standard_streams.h"
@@ -24,8 +25,8 @@ namespace {
 /// when stdout cannot take it.
 int printText(Program program, std::string_view text) {
   if (uint32_t error = writeAll(1, text); error != 0) {
-    writeAll(2, std::string(programName(program)) +
-                    ": write error: " + std::strerror(static_cast<int>(error)) + "\n");
+    writeAll(
+        2, std::string(programName(program)) + ": write error: " + systemErrorWords(error) + "\n");
     return 1;
   }
   return 0;

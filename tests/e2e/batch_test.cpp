@@ -105,7 +105,10 @@ TEST_F(BatchTest, FolderOfGoodBadAndUnnamableOperandsInOneCall) {
                 skipped("a?c.ari", "the base name holds a character file names may not hold") +
                 skipped("notes.txt", "not a .ari file") +
                 skipped(".ari", "no base name before .ari") +
-                "ari2xls: 4 data sets converted, 3 failed, 0 up to date, 8 skipped\n");
+                // Where the program expands wildcards itself (Windows), "a?c.ari" names abc.ari
+                // as well, converted a second time.
+                (launchedOnWindows() ? "ari2xls: 5" : "ari2xls: 4") +
+                " data sets converted, 3 failed, 0 up to date, 8 skipped\n");
   EXPECT_EQ(result.out, "") << "no dialogue and no table lines without --verbose";
   EXPECT_EQ(describeEnd(result), "exit 1");
 
@@ -242,7 +245,8 @@ TEST_F(BatchTest, EveryDataSetConvertedIsStatusZeroAndVerboseNamesEachTable) {
   ChildProcess child(converterCommand({"-v", "ghi.ari"}), environment({}), mapDir());
   child.closeInput();
   RunResult relative = child.finish();
-  EXPECT_EQ(relative.out, "./ghiari.xls\n");
+  // The current folder as the platform writes it.
+  EXPECT_EQ(relative.out, launchedOnWindows() ? ".\\ghiari.xls\n" : "./ghiari.xls\n");
   EXPECT_EQ(relative.err, "ari2xls: 1 data set converted, 0 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(readMapFile("ghiari.xls"), highValuesDataSet().expectedTableFile());
 }
@@ -299,6 +303,8 @@ TEST_F(BatchTest, UpToDateIsCountedApartFromSkipped) {
 // good one: it is given an old time, so that --new converts it again, whether the batch created
 // it or was rewriting an older one. A table the batch never began to write keeps its time.
 TEST_F(BatchTest, NewConvertsAgainEveryTableAFailedWriteLeftBehind) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "prlimit's resource limits and their signals are POSIX's";
   const DataSet abc = workedExampleDataSet();
   std::vector<std::string> names;
   for (int i = 10; i < 30; ++i) {
@@ -472,6 +478,9 @@ TEST_F(BatchTest, ASignalEndsTheBatchWithEveryTableWhole) {
 }
 
 TEST_F(BatchTest, VerboseLinesThatCannotBeWrittenMakeTheBatchFail) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "/dev/full and closed descriptors are POSIX's: a Windows program writes "
+                    "through Wine's handles";
   writeFolderDataSet("abc", workedExampleDataSet());
   ChildProcess child(withRedirection(">/dev/full", converterCommand({"-v", inFolder("abc.ari")})),
                      environment({}), workingDirectory());

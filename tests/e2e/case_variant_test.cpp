@@ -36,6 +36,9 @@ class CaseVariantTest : public E2eTest {
 };
 
 TEST_F(CaseVariantTest, TableFileChangedInAnotherCaseByAnotherProcessIsFoundAsAFreshReadFindsIt) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "Windows names are case-insensitive in the file system itself: two names that "
+                    "differ only in letter case are one";
   for (const char* base : {"s1", "s2", "s3", "s4", "s5"}) writeDataSet(base, set_);
   // The companion file of s5 is a FIFO that the test writes only once it has made its change:
   // the converter waits for it after the first reading of s5 and before its table's lookup.

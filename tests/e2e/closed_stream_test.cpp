@@ -36,6 +36,9 @@ void PrintTo(const ClosedStream& c, std::ostream* os) { *os << c.name; }
 class ClosedStreamTest : public E2eTest, public ::testing::WithParamInterface<ClosedStream> {};
 
 TEST_P(ClosedStreamTest, NoDataFileTakesItsPlace) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "/dev/full and closed descriptors are POSIX's: a Windows program writes "
+                    "through Wine's handles";
   const ClosedStream& c = GetParam();
   const DataSet set = workedExampleDataSet();
   const std::string raw = set.rawChannelFileText();

@@ -66,6 +66,9 @@ TEST_F(CommandLineTest, HelpEndsWithWhereToReportBugs) {
 }
 
 TEST_F(CommandLineTest, HelpAndVersionFailWhenStdoutCannotTakeThem) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "/dev/full and closed descriptors are POSIX's: a Windows program writes "
+                    "through Wine's handles";
   struct Case {
     const char* redirection;
     const char* message;

@@ -161,6 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TypedBaseName>& info) { return info.param.name; });
 
 TEST_F(HostCharsetTest, FieldCutInsideADoubleByteCharacterIsAnInvalidName) {
+  if (launchedOnWindows())
+    GTEST_SKIP()
+        << "a Windows program takes no POSIX locale variables: its console texts are code page 932";
   if (!localeInstalled("C.UTF-8")) GTEST_SKIP() << "locale C.UTF-8 is not installed";
   // "abcdefghi" and "データ" are 15 bytes in code page 932: the 12-byte field ends with the
   // first byte of "ー", which with the ".ari" after it is no character at all.

@@ -24,6 +24,7 @@ constexpr const char* kTryHelp = "Try 'ari2xls --help' for more information.\n";
 void makeDirectory(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
 
 TEST_F(NameQuotingTest, BatchLinesQuoteOperandsAndTablePaths) {
+  if (launchedOnWindows()) GTEST_SKIP() << "Windows file names cannot hold control characters";
   const DataSet set = workedExampleDataSet();
   // A folder whose name holds a line end, and data sets whose names hold a DEL and an escape.
   const std::string folder = driveRoot() + "/run\n7";
@@ -61,6 +62,7 @@ TEST_F(NameQuotingTest, BatchLinesQuoteOperandsAndTablePaths) {
 }
 
 TEST_F(NameQuotingTest, WorkbookFailureLineQuotesItsNames) {
+  if (launchedOnWindows()) GTEST_SKIP() << "Windows file names cannot hold control characters";
   if (!kWorkbookBuilt) GTEST_SKIP() << "the converter is built without the workbook writer";
   const DataSet set = workedExampleDataSet();
   writeDriveFile("a\x7f.ari", set.rawChannelFileText());
@@ -80,6 +82,7 @@ TEST_F(NameQuotingTest, WorkbookFailureLineQuotesItsNames) {
 }
 
 TEST_F(NameQuotingTest, HostPathLineAfterABoxIsOneLine) {
+  if (launchedOnWindows()) GTEST_SKIP() << "Windows file names cannot hold control characters";
   const struct {
     const char* what;
     std::string folder;  ///< relative to the drive root, for --data-dir

@@ -57,6 +57,10 @@ class OperandFileCaseTest : public OperandFileTest,
 
 TEST_P(OperandFileCaseTest, TheFileNamedIsReadAndNoTwinOfIt) {
   const OperandCase& c = GetParam();
+  if (launchedOnWindows() && std::string_view(c.name) == "OnlyATwinIsThere") {
+    GTEST_SKIP() << "Windows names are case-insensitive in the file system itself: two names that "
+                    "differ only in letter case are one";
+  }
   for (const auto& [name, bytes] : c.files) {
     writeFolderFile(name, bytes == "good"     ? set_.rawChannelFileText()
                           : bytes == "broken" ? kBrokenRawChannelFile

@@ -84,6 +84,7 @@ enum class Swap { kRenamedAway, kRemoved };
 class BatchFolderSwapTest : public OperandFolderTest, public ::testing::WithParamInterface<Swap> {};
 
 TEST_P(BatchFolderSwapTest, DataSetsAfterTheSwapUseTheNewFolder) {
+  if (launchedOnWindows()) GTEST_SKIP() << "Windows has no FIFOs, sockets or POSIX device files";
   const DataSet before = workedExampleDataSet(), after = highValuesDataSet();
   for (const char* base : {"s1", "s2", "s3", "s4"}) writeFolderDataSet(base, before);
   makeCompanionWait("s2");
@@ -171,6 +172,7 @@ TEST_F(OperandFolderTest, DialogueDataDirectorySwappedBetweenDataSets) {
 }
 
 TEST_F(OperandFolderTest, HostPathNamesTheFolderTheDataSetUsedWhenItMovedMidway) {
+  if (launchedOnWindows()) GTEST_SKIP() << "Windows has no FIFOs, sockets or POSIX device files";
   writeFolderDataSet("abc", workedExampleDataSet());
   makeCompanionWait("abc");
 

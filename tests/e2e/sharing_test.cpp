@@ -27,7 +27,12 @@ namespace e2e {
 namespace {
 
 /// The descriptions a lock conflict may carry: the lock call reports it as EAGAIN or EACCES.
+/// On Windows it is a sharing violation, in the system's words (Wine's, and Windows' own).
 std::vector<std::string> lockConflictMessages() {
+  if (launchedOnWindows()) {
+    return {"Sharing violation",
+            "The process cannot access the file because it is being used by another process."};
+  }
   return {std::strerror(EAGAIN), std::strerror(EACCES)};
 }
 

@@ -32,6 +32,10 @@
 namespace e2e {
 namespace {
 
+/// The system's words for a workbook replacing a directory: EISDIR's, or on Windows
+/// ERROR_ACCESS_DENIED's as Wine gives them.
+std::string directoryInTheWay() { return launchedOnWindows() ? "Access denied" : "Is a directory"; }
+
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kReadWorkbook = ARI2XLS_E2E_SOURCE_DIR "/read_workbook.py";
 
@@ -401,10 +405,12 @@ TEST_F(WorkbookTest, AWorkbookThatCannotBeWrittenFailsTheRunButNotTheDialogue) {
     bool directoryInTheWay;
     std::string reason;
   } kCases[] = {
-      {"a directory of that name", {}, true, "Is a directory"},
+      {"a directory of that name", {}, true, directoryInTheWay()},
       {"a file-size limit below the workbooks", {"--fsize=8192"}, false, "File too large"},
   };
   for (const auto& c : kCases) {
+    // prlimit's resource limits are POSIX's.
+    if (launchedOnWindows() && !c.limits.empty()) continue;
     if (c.directoryInTheWay) {
       ASSERT_EQ(mkdir(mapPath("abcari.xlsx").c_str(), 0755), 0);
     }
@@ -556,8 +562,9 @@ TEST_F(WorkbookTest, InABatchAWorkbookThatCannotBeWrittenFailsItsDataSetOnly) {
 
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "ari2xls: " + mapPath("abc.ari") +
-                            ": the workbook d:\\data\\map\\abcari.xlsx cannot be written: Is a "
-                            "directory\n"
+                            ": the workbook d:\\data\\map\\abcari.xlsx cannot be written: " +
+                            directoryInTheWay() +
+                            "\n"
                             "ari2xls: 1 data set converted, 1 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(readMapFile("abcari.xls"), set_.expectedTableFile());
