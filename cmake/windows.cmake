@@ -50,7 +50,4 @@ set(ARI2XLS_NOT_YET_PORTED
   # modes (tests/hostfs/win32_file_system_test.cpp tests the Windows one), and contexts and
   # batches over PosixDrives with UTF-8 host names.
   tests/hostfs/file_replacement_test.cpp tests/batch/batch_conversion_test.cpp
-  tests/driver/conversion_context_test.cpp
-  # Operand cases of Linux, where '\' and ':' belong to a base name; on Windows they separate
-  # folders and drives.
-  tests/batch/data_set_operand_test.cpp)
+  tests/driver/conversion_context_test.cpp)

@@ -8,26 +8,8 @@
 # Files\ari2xls, adds the bin folder to the PATH of the user who installs it (a silent install,
 # /S, does too) and leaves an uninstaller that takes all of it away again.
 # scripts/check-windows-package builds both and checks them under Wine.
-#
-# While the converter does not build for Windows, a stand-in answers --version in its place
-# (packaging/windows/ari2xls_stand_in.cpp), and the packages' names say so, so that none of
-# them is taken for a release.
 
 set(ARI2XLS_WINDOWS_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging/windows)
-
-if(TARGET ari2xls)
-  set(ARI2XLS_PACKAGED_PROGRAM ari2xls)
-  set(ARI2XLS_PACKAGE_SUFFIX "")
-else()
-  add_executable(ari2xls_stand_in ${ARI2XLS_WINDOWS_PACKAGING_DIR}/ari2xls_stand_in.cpp)
-  target_compile_definitions(ari2xls_stand_in PRIVATE ARI2XLS_VERSION="${PROJECT_VERSION}")
-  set_target_properties(ari2xls_stand_in PROPERTIES OUTPUT_NAME ari2xls
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/stand-in)
-  set(ARI2XLS_PACKAGED_PROGRAM ari2xls_stand_in)
-  set(ARI2XLS_PACKAGE_SUFFIX -stand-in)
-  message(STATUS "ari2xls does not build for Windows yet: the packages hold a stand-in "
-    "that answers --version")
-endif()
 
 # The README and the licence as Windows text files: .txt, with CR LF line ends.
 foreach(document README.md:README.txt LICENSE:LICENSE.txt)
@@ -43,7 +25,7 @@ foreach(document README.md:README.txt LICENSE:LICENSE.txt)
 endforeach()
 add_custom_target(ari2xls_windows_documents ALL DEPENDS ${ARI2XLS_WINDOWS_DOCUMENTS})
 
-install(TARGETS ${ARI2XLS_PACKAGED_PROGRAM} RUNTIME DESTINATION bin)
+install(TARGETS ari2xls RUNTIME DESTINATION bin)
 install(FILES ${ARI2XLS_WINDOWS_DOCUMENTS} DESTINATION .)
 
 set(CPACK_GENERATOR ZIP NSIS)
@@ -52,7 +34,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "ari2xls developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "converts lab measurement data sets into tab-separated spreadsheet tables")
-set(CPACK_PACKAGE_FILE_NAME ari2xls-${PROJECT_VERSION}-windows-x64${ARI2XLS_PACKAGE_SUFFIX})
+set(CPACK_PACKAGE_FILE_NAME ari2xls-${PROJECT_VERSION}-windows-x64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ari2xls)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ari2xls)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "charset/charset_converter.h"
+#include "hostfs/host_path_names.h"
 
 namespace ari2xls {
 namespace {
@@ -38,13 +41,23 @@ TEST(DataSetOperandTest, DirectoryAndBaseNameOrWhyNot) {
       {"a,b.ari", "", "the base name holds a comma"},
       {"a'b.ari", "", "the base name holds an apostrophe"},
       {"a\"b.ari", "", "the base name holds a quotation mark"},
-      {"a\\b.ari", "", "the base name holds a character file names may not hold"},
       {"a*b.ari", "", "the base name holds a character file names may not hold"},
       {"a\tb.ari", "", "the base name holds a character file names may not hold"},
-      {"a:b.ari", "", "the base name holds a character file names may not hold"},
+  };
+  // '\' and a drive's "X:" are characters of a POSIX name, and separate folders on Windows.
+  const bool windowsPaths = hostNameStart("a\\b.ari") != 0;
+  const OperandCase hostCases[] = {
+      windowsPaths
+          ? OperandCase{"a\\b.ari", "a", "b"}
+          : OperandCase{"a\\b.ari", "", "the base name holds a character file names may not hold"},
+      windowsPaths
+          ? OperandCase{"a:b.ari", "a:", "b"}
+          : OperandCase{"a:b.ari", "", "the base name holds a character file names may not hold"},
   };
   CharsetConverter bytes("ANSI_X3.4-1968");
-  for (const OperandCase& c : cases) {
+  std::vector<OperandCase> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(hostCases), std::end(hostCases));
+  for (const OperandCase& c : all) {
     std::string reason;
     std::optional<DataSetOperand> set = dataSetOfOperand(c.operand, bytes, reason);
     if (c.directory.empty()) {
