@@ -102,6 +102,11 @@ void TerminalConsole::showHostPath(std::string_view fileName, std::string_view h
 }
 
 bool TerminalConsole::askYesNo(std::string_view caption, std::string_view text) {
+  // A script that asked for quiet wants no question lines after a run that went well; after a
+  // failure the question is asked as ever.
+  if (setup_.quietEnd && runStatus_.load() == 0 && !isConsoleHandle(streamHandle(setup_.inputFd))) {
+    requestClose();
+  }
   writeBox(caption, text, kYesNoButtons);
   std::string answer;
   uint32_t error = 0;

@@ -25,6 +25,9 @@ struct TerminalConsoleSetup {
   std::string hostCodeset;
   /// True for the Japanese status words and question.
   bool japaneseTexts = false;
+  /// True to leave out the end-of-run question after a normal end with status 0 where the
+  /// input is not a console: the console closes at once, as a Yes would close it.
+  bool quietEnd = false;
   /// Where typed lines come from, output lines go, and boxes are shown: 0, 1 and 2 are the
   /// process's standard handles, any other number a descriptor of the C runtime.
   int inputFd = 0;

@@ -174,6 +174,7 @@ TEST_F(ParallelBatchTest, FourJobsTellAndWriteWhatOneJobDoesWithNewToo) {
 }
 
 TEST_F(ParallelBatchTest, AWorkerTakesAnotherFolderBeforeSharingOne) {
+  if (launchedOnWindows()) GTEST_SKIP() << "Windows has no FIFOs, sockets or POSIX device files";
   // The first operand's raw channel file is a FIFO whose writer stays silent: the worker that
   // takes it waits there, in folder a, until the writer goes. The other worker converts the
   // operand of folder b first, though it comes after three more of folder a, and only then

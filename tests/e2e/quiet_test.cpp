@@ -66,6 +66,9 @@ TEST_F(QuietTest, ABatchTellsItsFailuresAndNoSummary) {
 }
 
 TEST_F(QuietTest, ABatchOnATerminalShowsNoProgress) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a pseudo-terminal is no Windows console: Wine draws its console there with "
+                    "escape sequences of its own";
   TerminalSession session(
       converterCommand({"--quiet", operand("abc.ari"), operand("def.ari"), operand("gone.ari")}),
       environment({}), workingDirectory());
@@ -101,6 +104,9 @@ TEST_F(QuietTest, TheDialogueOnAPipeEndsAGoodRunWithoutTheQuestion) {
 }
 
 TEST_F(QuietTest, AtATerminalTheQuestionIsStillAsked) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "a pseudo-terminal is no Windows console: Wine draws its console there with "
+                    "escape sequences of its own";
   RunOptions options{.args = {"-q"}};
   TerminalSession session(commandLine(options), environment(options), workingDirectory());
   session.type("abc\r0\r");
