@@ -73,9 +73,12 @@ TEST(DriveMapTest, OptionComesBeforeEnvironmentWhichComesBeforeWorkingDirectory)
 }
 
 TEST(DriveMapTest, OnlyDriveDFallsBackToTheWorkingDirectory) {
+  // Where the host has drive letters of its own (Windows), an unmapped D is the real drive D.
+  const std::optional<std::string> unmapped = unmappedDriveD();
+  EXPECT_TRUE(!unmapped || *unmapped == currentDirectory());
   DriveMap drives;
   drives.addFromEnvironment(environmentOf({}));
-  EXPECT_EQ(drives.directoryOf('d'), currentDirectory());
+  EXPECT_EQ(drives.directoryOf('d'), unmapped);
   for (char letter = 'a'; letter <= 'z'; ++letter) {
     if (letter != 'd') {
       EXPECT_EQ(drives.directoryOf(letter), std::nullopt) << letter;
@@ -88,7 +91,7 @@ TEST(DriveMapTest, EnvironmentVariableNamesUseTheUpperCaseLetterAndMustNotBeEmpt
   drives.addFromEnvironment(environmentOf(
       {{"ARI2XLS_DRIVE_e", "/lower"}, {"ARI2XLS_DRIVE_D", ""}, {"ARI2XLS_DRIVE_Z", "/z"}}));
   EXPECT_EQ(drives.directoryOf('e'), std::nullopt);
-  EXPECT_EQ(drives.directoryOf('d'), currentDirectory());
+  EXPECT_EQ(drives.directoryOf('d'), unmappedDriveD());
   EXPECT_EQ(drives.directoryOf('z'), "/z");
 }
 
