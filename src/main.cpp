@@ -114,10 +114,11 @@ int runOnTerminal(ari2xls::StartUp& start) {
   std::unique_ptr<ari2xls::FolderWatcher> watcher;
   if (line.watch) watcher = ari2xls::makeFolderWatcher(ari2xls::DataSetWatch::isInputName);
   if (watcher) {
-    ari2xls::DataSetWatch watch(
-        line.operands, *watcher, batch, report,
-        {.settle = std::chrono::nanoseconds(line.settleNanoseconds), .once = line.once},
-        [&console](int status) { console.markRunEnded(status); });
+    ari2xls::DataSetWatch watch(line.operands, *watcher, batch, report,
+                                {.settle = std::chrono::nanoseconds(line.settleNanoseconds),
+                                 .once = line.once,
+                                 .quiet = line.quiet},
+                                [&console](int status) { console.markRunEnded(status); });
     console.run([&] { ari2xls::runWatch(console, watch, batch); },
                 ari2xls::ConsoleClose(batch, std::move(units), std::move(savers), report));
   }

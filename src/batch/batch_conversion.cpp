@@ -502,8 +502,9 @@ void BatchConversion::tellTableWritten(Worker& worker, const std::string& shownO
     if (options_.verbose) writeOut(tablePath());
     return;
   }
-  // A watch tells of each data set converted; one whose workbook failed has its failure line.
-  if (!converted) return;
+  // A watch tells of each data set converted, unless it tells its failures alone; one whose
+  // workbook failed has its failure line.
+  if (!converted || options_.quiet) return;
   std::string line = options_.timeStamp() + ' ' + shownOperand + ": converted";
   if (options_.verbose) line += " to " + tablePath();
   writeOut(line);

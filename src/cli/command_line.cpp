@@ -102,7 +102,7 @@ constexpr std::string_view kTerminalHelp =
     "failure a line on stderr, both starting with the local time. A signal ends it.\n"
     "  --settle SECONDS   the time a data set's files must be left alone (default 1)\n"
     "  --once             convert what the start finds, then end\n"
-    "  --workbook, -v, -j as above\n"
+    "  --workbook, -v, -j as above; -q: the failure lines alone\n"
     "\n"
     "Drives:\n"
     "  --drive LETTER=DIR map the drive LETTER (either case) to the directory DIR\n"

@@ -268,7 +268,7 @@ bool DataSetWatch::lookAtInputs(std::size_t index, const std::string& key, Pendi
   }
   // With one of the two files missing the data set waits for it: its arrival is a change.
   if (files.raw.empty() || files.companion.empty()) {
-    if (options_.once && !files.raw.empty()) {
+    if (options_.once && !options_.quiet && !files.raw.empty()) {
       report_.outputLine(localTimeStamp() + ' ' +
                          quotedName(folder.path + '/' + files.raw.begin()->first) +
                          ": no .se file yet; left for the next run");
@@ -278,9 +278,11 @@ bool DataSetWatch::lookAtInputs(std::size_t index, const std::string& key, Pendi
   }
   if (writing) {
     if (options_.once) {
-      report_.outputLine(localTimeStamp() + ' ' +
-                         quotedName(folder.path + '/' + files.raw.begin()->first) +
-                         ": being written; left for the next run");
+      if (!options_.quiet) {
+        report_.outputLine(localTimeStamp() + ' ' +
+                           quotedName(folder.path + '/' + files.raw.begin()->first) +
+                           ": being written; left for the next run");
+      }
       return false;
     }
     Clock::duration recheck = std::max<Clock::duration>(options_.settle, kShortestRecheck);

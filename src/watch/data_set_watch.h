@@ -25,6 +25,8 @@ struct WatchOptions {
   std::chrono::nanoseconds settle = std::chrono::seconds(1);
   /// Convert what the start finds and end, rather than watch.
   bool once = false;
+  /// Tell the failures alone: no line for a data set left for the next run.
+  bool quiet = false;
 };
 
 /// Converts the data sets of folders as they arrive. At the start, each data set whose table is

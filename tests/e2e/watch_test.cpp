@@ -157,6 +157,14 @@ TEST_F(WatchTest, OnceFailureLinesAndTwinsAsInTheBatch) {
                                      "/abc.ari: not converted: its table would be the one of " +
                                      dir + "/ABC.ari (the names differ only in letter case)\n");
   EXPECT_EQ(readMapFile("ABCari.xls"), highValuesDataSet().expectedTableFile());
+
+  // -q: the failure lines alone.
+  std::filesystem::remove(mapPath("ABCari.xls"));
+  RunResult quiet = run("", {.args = {"--watch", "--once", "-q"}});
+  EXPECT_EQ(describeEnd(quiet), "exit 1");
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(stamped(quiet.err), stamped(result.err));
+  EXPECT_EQ(readMapFile("ABCari.xls"), highValuesDataSet().expectedTableFile());
 }
 
 // A file written in pieces is converted once it is whole: written with pauses shorter than the
