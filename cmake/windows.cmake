@@ -46,8 +46,7 @@ endif()
 # Portable files that still use a POSIX or glibc call, and the tests that do or that need a
 # function whose Windows file is not written yet: each is left out here, with what it waits for.
 set(ARI2XLS_NOT_YET_PORTED
-  # Tests of conversions over the POSIX file system: its replacement file by O_TMPFILE, links and
-  # modes (tests/hostfs/win32_file_system_test.cpp tests the Windows one), and contexts and
-  # batches over PosixDrives with UTF-8 host names.
-  tests/hostfs/file_replacement_test.cpp tests/batch/batch_conversion_test.cpp
-  tests/driver/conversion_context_test.cpp)
+  # Tests of the POSIX file system's replacement file, by O_TMPFILE, links and modes
+  # (tests/hostfs/win32_file_system_test.cpp tests the Windows one), and of batches over
+  # PosixDrives whose operands are POSIX paths of UTF-8 host names.
+  tests/hostfs/file_replacement_test.cpp tests/batch/batch_conversion_test.cpp)

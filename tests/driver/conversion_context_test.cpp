@@ -11,17 +11,18 @@
 
 #include "driver/data_set_conversion.h"
 #include "hostfs/data_set_place.h"
-#include "hostfs/posix_drives.h"
-#include "hostfs/posix_file_system.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/float_environment.h"
 #include "support/fake_console.h"
+#include "support/platform_file_system.h"
 #include "support/temp_directory.h"
 
 namespace ari2xls {
 namespace {
 
 using ::ari2xls::testing::FakeConsole;
+using ::ari2xls::testing::PlatformDrives;
+using ::ari2xls::testing::PlatformFileSystem;
 using ::ari2xls::testing::TempDirectory;
 
 constexpr int kDataSets = 12;
@@ -73,12 +74,12 @@ std::vector<std::string> convertFolder(ConversionContext& context, const std::st
   return failures;
 }
 
-/// One context per thread over its own file system, all sharing one set of drives and so one
-/// folder index.
+/// One context per thread over its own file system, all sharing one set of drives (and on POSIX
+/// so one folder index).
 struct Worker {
-  explicit Worker(PosixDrives& drives)
+  explicit Worker(PlatformDrives& drives)
       : files(drives), context(files, files, console, drives.hostCodeset()) {}
-  PosixFileSystem files;
+  PlatformFileSystem files;
   FakeConsole console;
   ConversionContext context;
   std::vector<std::string> failures;
@@ -93,7 +94,7 @@ TEST(ConversionContextTest, TwoContextsConvertTheirOwnFoldersAtOnceOnTwoThreads)
   }
   DriveMap map;
   map.set('d', dir.path());
-  PosixDrives drives(std::move(map), "UTF-8");
+  PlatformDrives drives(std::move(map), "UTF-8");
 
   // The tables a lone context writes are what the two at once must write too.
   {
@@ -116,7 +117,10 @@ TEST(ConversionContextTest, TwoContextsConvertTheirOwnFoldersAtOnceOnTwoThreads)
       EXPECT_EQ(dir.readFile(folder + table), dir.readFile("alone" + table)) << folder << table;
     }
   }
+#ifndef _WIN32
+  // Windows finds names in any letter case itself; POSIX through the shared folder index.
   EXPECT_GE(drives.folders().fullReads(), folders.size()) << "the names were found by the index";
+#endif
 }
 
 }  // namespace
