@@ -131,7 +131,7 @@ constexpr std::string_view kTerminalHelp =
     "Report bugs to: " ARI2XLS_BUG_ADDRESS "\n";
 
 constexpr std::string_view kWindowHelp =
-    "Usage: ari2xls-window [--drive LETTER=DIR]... [--data-dir DIR] [--workbook]\n"
+    "Usage: ari2xls-window [--drive LETTER=DIR]... [--data-dir DIR] [--workbook] [FILE.ari]...\n"
     "       ari2xls-window -h | --help | -V | --version\n"
     "\n"
     "Converts lab measurement data sets to tab-separated tables, in a desktop window. For each\n"
@@ -139,6 +139,10 @@ constexpr std::string_view kWindowHelp =
     "d:\\data\\map\\<base>ari.xls; answer 1 to convert another data set, 0 to end. The Program\n"
     "menu pauses and resumes the conversion; File > Data folder... chooses the folder that\n"
     "stands for d:\\data\\map\\ from the next data set on, and remembers it.\n"
+    "\n"
+    "Each FILE.ari named, dropped onto the window or chosen with File > Convert files...\n"
+    "is converted as ari2xls converts its operands, while the dialogue waits for input:\n"
+    "a line in Graphic1 for each table written and each failure, then the summary.\n"
     "\n"
     "Drives:\n"
     "  --drive LETTER=DIR map the drive LETTER (either case) to the directory DIR\n"
@@ -401,14 +405,25 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments, Pro
   CommandLine line;
   Parser(arguments, line).parse();
   if (program == Program::kWindow && line.action == CommandAction::kRun) {
-    // The window holds the dialogue; converting files named on the command line is ari2xls's.
-    // (--new and --verbose without operands are refused by the parser already.)
+    // The window holds the dialogue and converts the files named on the command line beside it,
+    // one data set at a time, as a file manager's Open asks: the batch's own options are
+    // ari2xls's. (Without operands the parser refuses them already.)
     if (line.watch) {
       line.action = CommandAction::kBad;
       line.problem = "unrecognized option '--watch'";
-    } else if (!line.operands.empty()) {
+    } else if (line.onlyNew) {
       line.action = CommandAction::kBad;
-      line.problem = "unexpected operand " + quoted(line.operands[0]);
+      line.problem = "unrecognized option '--new'";
+    } else if (line.verbose) {
+      line.action = CommandAction::kBad;
+      line.problem = "unrecognized option '--verbose'";
+    } else if (line.jobs != 1) {
+      line.action = CommandAction::kBad;
+      line.problem = "unrecognized option '--jobs'";
+    } else if (line.outputDirectory) {
+      // The files named are converted beside themselves, as they are dropped.
+      line.action = CommandAction::kBad;
+      line.problem = "unrecognized option '--output-dir'";
     } else if (line.quiet) {
       // The window has no summary and no question on a pipe to leave out.
       line.action = CommandAction::kBad;

@@ -46,6 +46,10 @@
 <context>
     <name>ari2xls::FrameWindow</name>
     <message>
+        <source>&amp;Convert files...</source>
+        <translation>ファイルを変換(&amp;C)...</translation>
+    </message>
+    <message>
         <source>&amp;File</source>
         <translation>ファイル(&amp;F)</translation>
     </message>
@@ -100,6 +104,18 @@
 </context>
 <context>
     <name>QObject</name>
+    <message>
+        <source>All files (*)</source>
+        <translation>すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Raw channel files (*.ari *.ARI *.Ari)</source>
+        <translation>ariデータファイル (*.ari *.ARI *.Ari)</translation>
+    </message>
+    <message>
+        <source>Convert files</source>
+        <translation>ファイルを変換</translation>
+    </message>
     <message>
         <source>Data folder for d:\data\map\</source>
         <translation>d:\data\map\ のデータフォルダー</translation>

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -11,7 +13,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QStatusBar>
+#include <QUrl>
 
 #include "window/curves_pane.h"
 #include "window/dialogue_view.h"
@@ -34,6 +38,10 @@ FrameWindow::FrameWindow(const QString& title, const QString& statusWord) {
   recentDataFolders_ = new QMenu(tr("&Recent data folders"), fileMenu_);
   fileMenu_->insertMenu(exitSeparator_, recentDataFolders_);
   setRecentDataFolders({});
+  fileMenu_->insertSeparator(exitSeparator_);
+  convertFilesAction_ = addFileCommand(tr("&Convert files..."));
+  // .ari files dropped from a file manager are converted as File > Convert files... does.
+  setAcceptDrops(true);
 
   // Beside Graphic1, on by default; the user can hide it, float it or put it below.
   curves_ = new CurvesPane(this);
@@ -80,6 +88,28 @@ DialogueView& FrameWindow::dialogue() {
   dialogueWindow_->showMaximized();
   dialogue_->setFocus();
   return *dialogue_;
+}
+
+// The local files and folders a drag carries; empty when it carries anything else.
+static QStringList localPaths(const QMimeData* data) {
+  QStringList paths;
+  if (data == nullptr || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    paths.append(url.toLocalFile());
+  }
+  return paths;
+}
+
+void FrameWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!localPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void FrameWindow::dropEvent(QDropEvent* event) {
+  QStringList paths = localPaths(event->mimeData());
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  emit filesDropped(paths);
 }
 
 void FrameWindow::setStatusWord(const QString& word) { statusWord_->setText(word); }

@@ -8,6 +8,8 @@
 class QAction;
 class QCloseEvent;
 class QDockWidget;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -70,6 +72,7 @@ class FrameWindow : public QMainWindow {
   QDockWidget* curvesDock() const { return curvesDock_; }
   QAction* dataFolderAction() const { return dataFolderAction_; }
   QAction* openDataFolderAction() const { return openDataFolderAction_; }
+  QAction* convertFilesAction() const { return convertFilesAction_; }
   /// File > Recent data folders.
   QMenu* recentDataFoldersMenu() const { return recentDataFolders_; }
   /// The text of the status bar's data folder part.
@@ -83,9 +86,13 @@ class FrameWindow : public QMainWindow {
   void lineEntered(const QString& line);
   /// The user chose `folder` under File > Recent data folders.
   void recentDataFolderChosen(const QString& folder);
+  /// The user dropped the local files or folders `paths` onto the window.
+  void filesDropped(const QStringList& paths);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -104,6 +111,7 @@ class FrameWindow : public QMainWindow {
   QDockWidget* curvesDock_ = nullptr;
   QAction* dataFolderAction_ = nullptr;
   QAction* openDataFolderAction_ = nullptr;
+  QAction* convertFilesAction_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   QMenu* recentDataFolders_ = nullptr;
   /// The separator above Exit: the File menu's commands go before it.

@@ -41,6 +41,11 @@ void ProgramGate::waitUntil(const std::function<bool()>& done) {
   if (stopped_) throw ProgramStopped{};
 }
 
+void ProgramGate::waitFor(const std::function<bool()>& done) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, done);
+}
+
 void ProgramGate::notifyAll(const std::function<void()>& change) {
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -39,6 +39,9 @@ class ProgramGate {
   /// Waits until `done` holds (checked under the gate's lock), or throws ProgramStopped. Others
   /// make `done` true under notifyAll().
   void waitUntil(const std::function<bool()>& done);
+  /// Waits until `done` holds (checked under the gate's lock), whatever stop() does: for a
+  /// thread other than the program's, whose `done` has an end of its own.
+  void waitFor(const std::function<bool()>& done);
   /// Runs `change` under the gate's lock and wakes every wait (any thread).
   void notifyAll(const std::function<void()>& change);
 
@@ -46,6 +49,8 @@ class ProgramGate {
   bool holdsProgram();
   /// True once beginClose() has been called.
   bool closing();
+  /// closing(), for a `done` of waitFor() or waitUntil(), which runs under the gate's lock.
+  bool closingLocked() const { return closing_; }
 
  private:
   /// Waits while `held()` is true; throws ProgramStopped once stopped.

@@ -69,6 +69,10 @@ WindowConsole::WindowConsole(WindowConsoleSetup setup)
   QObject::connect(window_->pauseAction(), &QAction::triggered, window_, [this] { pause(); });
   QObject::connect(window_->resumeAction(), &QAction::triggered, window_, [this] { resume(); });
   QObject::connect(window_->newRunAction(), &QAction::triggered, window_, [this] { newRun(); });
+  QObject::connect(window_->convertFilesAction(), &QAction::triggered, window_,
+                   [this] { openConvertFilesDialog(); });
+  QObject::connect(window_, &FrameWindow::filesDropped, window_,
+                   [this](const QStringList& paths) { convertFiles(paths); });
 }
 
 WindowConsole::~WindowConsole() {
@@ -112,8 +116,68 @@ void WindowConsole::showCurves(DataSetCurves curves) {
   post([this, title, curves = std::move(curves)] { window_->curves().showCurves(title, curves); });
 }
 
+void WindowConsole::setFileConversionHandler(
+    std::function<void(std::vector<std::string> paths)> handler) {
+  fileConversionHandler_ = std::move(handler);
+}
+
+void WindowConsole::openConvertFilesDialog() {
+  auto* dialog = new QFileDialog(window_, QObject::tr("Convert files"));
+  dialog->setFileMode(QFileDialog::ExistingFiles);
+  dialog->setNameFilters(
+      {QObject::tr("Raw channel files (*.ari *.ARI *.Ari)"), QObject::tr("All files (*)")});
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QString current = window_->dataFolder();
+  if (!current.isEmpty()) dialog->setDirectory(current);
+  QObject::connect(dialog, &QFileDialog::filesSelected, window_,
+                   [this](const QStringList& paths) { convertFiles(paths); });
+  dialog->open();
+}
+
+void WindowConsole::convertFiles(const QStringList& paths) {
+  if (paths.isEmpty() || closing_ || !fileConversionHandler_) return;
+  std::vector<std::string> hostPaths;
+  for (const QString& path : paths) hostPaths.push_back(QFile::encodeName(path).toStdString());
+  fileConversionHandler_(std::move(hostPaths));
+}
+
+void WindowConsole::showConversionLine(const std::string& hostLine) {
+  QString line = QString::fromLocal8Bit(hostLine.data(), static_cast<qsizetype>(hostLine.size()));
+  post([this, line] { window_->dialogue().appendOutputLine(line); });
+}
+
+bool WindowConsole::takeConversionTurn(const std::function<bool()>& givenUp) {
+  bool taken = false;
+  gate_.waitFor([&] {
+    if (givenUp() || gate_.closingLocked()) return true;
+    if (!dialogueWaits_ || filesConverting_) return false;
+    filesConverting_ = true;
+    taken = true;
+    return true;
+  });
+  if (taken) post([this] { window_->newRunAction()->setEnabled(false); });
+  return taken;
+}
+
+void WindowConsole::giveBackConversionTurn() {
+  gate_.notifyAll([this] { filesConverting_ = false; });
+  post([this] { window_->newRunAction()->setEnabled(runKept_); });
+}
+
+void WindowConsole::wakeConversionTurn() {
+  gate_.notifyAll([] {});
+}
+
 void WindowConsole::newRun() {
   if (!runKept_ || closing_) return;
+  // Files being converted keep the ended run's thread where it is until they are done.
+  bool converting = false;
+  gate_.notifyAll([&] {
+    converting = filesConverting_;
+    if (!converting) dialogueWaits_ = false;
+  });
+  if (converting) return;
   runKept_ = false;
   window_->newRunAction()->setEnabled(false);
   // The ended run's thread waits for good: it ends here, and the new one starts from the top.
@@ -165,6 +229,8 @@ uint32_t WindowConsole::writeLine(std::string_view line) {
 
 ReadLineStatus WindowConsole::readLine(std::string& line, uint32_t*) {
   gate_.enterConsoleOperation();
+  // From here until a line is taken, files dropped may be converted.
+  gate_.notifyAll([this] { dialogueWaits_ = true; });
   ask([this](const std::shared_ptr<Reply>& reply) {
     window_->dialogue();
     bool waiting = false;
@@ -174,9 +240,11 @@ ReadLineStatus WindowConsole::readLine(std::string& line, uint32_t*) {
   });
   QString typed;
   gate_.waitUntil([&] {
-    if (typed_.empty()) return false;
+    // A line typed while files are converted waits until they are done.
+    if (typed_.empty() || filesConverting_) return false;
     typed = std::move(typed_.front());
     typed_.pop_front();
+    dialogueWaits_ = false;
     return true;
   });
   post([this] { window_->setInputPending(false); });
@@ -305,7 +373,9 @@ void WindowConsole::closeConsole() {
 }
 
 void WindowConsole::keepOpen() {
-  // Nothing more is read: the dialogue stays as it is, for reading and copying.
+  // Nothing more is read: the dialogue stays as it is, for reading and copying, and files may be
+  // converted from now on.
+  gate_.notifyAll([this] { dialogueWaits_ = true; });
   post([this] {
     if (DialogueView* dialogue = window_->dialogueIfShown()) dialogue->setTypingEnabled(false);
     runKept_ = true;

@@ -2,6 +2,7 @@
 #define ARI2XLS_WINDOW_WINDOW_CONSOLE_H_
 
 #include <QPointer>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "console/host_console.h"
 #include "window/data_set_curves.h"
@@ -89,6 +91,20 @@ class WindowConsole : public HostConsole {
 
   /// Shows `curves` in the curves pane (any thread; does not wait).
   void showCurves(DataSetCurves curves);
+  /// Takes the host paths of the files dropped onto the window or chosen with File > Convert
+  /// files... (on the window's thread).
+  void setFileConversionHandler(std::function<void(std::vector<std::string> paths)> handler);
+  /// Shows a line of the files' conversions, in host bytes, in Graphic1 (any thread; does not
+  /// wait).
+  void showConversionLine(const std::string& hostLine);
+  /// For the files' conversions (their thread): waits until the dialogue waits for input or its
+  /// run has ended, and keeps it waiting until giveBackConversionTurn(); false, without the
+  /// turn, once `givenUp` holds or the window closes.
+  bool takeConversionTurn(const std::function<bool()>& givenUp);
+  /// Lets the dialogue go on with the line typed meanwhile.
+  void giveBackConversionTurn();
+  /// Wakes takeConversionTurn() to look at its `givenUp` again (any thread).
+  void wakeConversionTurn();
 
   /// Stops the program's thread at its wait and joins it; the console stays as it is.
   void stopProgram();
@@ -126,6 +142,10 @@ class WindowConsole : public HostConsole {
   void openDataFolderDialog();
   /// Shows the data folder in the desktop's file manager (File > Open data folder).
   void openDataFolder();
+  /// Opens the dialog of File > Convert files...
+  void openConvertFilesDialog();
+  /// Hands `paths` to the files' conversions.
+  void convertFiles(const QStringList& paths);
 
   WindowConsoleSetup setup_;
   DisplayCharset charset_;
@@ -139,6 +159,11 @@ class WindowConsole : public HostConsole {
   // The typed lines nobody has read yet; guarded by the gate's lock.
   std::deque<QString> typed_;
   std::function<void(std::string)> dataFolderHandler_;
+  std::function<void(std::vector<std::string>)> fileConversionHandler_;
+  // The dialogue waits for a typed line, or its run has ended: files may be converted; and
+  // whether they are. Guarded by the gate's lock.
+  bool dialogueWaits_ = false;
+  bool filesConverting_ = false;
   std::atomic<int> runStatus_{-1};
   // The window's thread's own state.
   bool finished_ = false;

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "cli/console_close.h"
 #include "cli/start_up.h"
@@ -22,6 +23,7 @@
 #include "driver/conversion_context.h"
 #include "driver/program.h"
 #include "hostfs/drive_map.h"
+#include "hostfs/posix_drives.h"
 #include "hostfs/posix_file_system.h"
 #include "recordio/end_of_run_question.h"
 #include "recordio/unit_table.h"
@@ -31,7 +33,9 @@
 #include "window/data_folder_setting.h"
 #include "window/display_check.h"
 #include "window/drive_data_folder.h"
+#include "window/file_conversions.h"
 #include "window/frame_window.h"
+#include "window/window_batch_report.h"
 #include "window/window_console.h"
 #include "window/window_file_system.h"
 #include "window/window_translation.h"
@@ -126,7 +130,10 @@ int runInWindow(ari2xls::StartUp& start, char* programArgument) {
   ari2xls::WindowConsole console(consoleSetup(start, drives));
   // A folder chosen in the window takes effect at the next data set.
   ari2xls::ChosenDataFolder dataFolder(drives.dataDirectory());
-  ari2xls::PosixFileSystem hostFiles(std::move(drives), start.hostCodeset);
+  // The dialogue and the files converted beside it each have a file system of their own over
+  // the same drives.
+  ari2xls::PosixDrives sharedDrives(std::move(drives), start.hostCodeset);
+  ari2xls::PosixFileSystem hostFiles(sharedDrives);
   ari2xls::WindowFileSystem files(hostFiles, console.gate());
   ari2xls::ConversionContext context(files, files, console, start.hostCodeset);
   console.setDataFolderHandler(
@@ -139,6 +146,22 @@ int runInWindow(ari2xls::StartUp& start, char* programArgument) {
       start.line.workbook ? &workbookSaver : nullptr);
   ari2xls::TableFileListener* listener = &curves;
 
+  // Files dropped onto the window, chosen with File > Convert files... or named on the command
+  // line: converted as the batch converts its operands, in a context of their own, each while
+  // the dialogue waits for input.
+  ari2xls::PosixFileSystem batchFiles(sharedDrives);
+  ari2xls::ConversionContext batchContext(batchFiles, batchFiles, console, start.hostCodeset);
+  ari2xls::WorkbookSaver batchWorkbookSaver(batchFiles);
+  ari2xls::CurvesListener batchCurves(
+      [&console](ari2xls::DataSetCurves written) { console.showCurves(std::move(written)); },
+      start.line.workbook ? &batchWorkbookSaver : nullptr);
+  ari2xls::WindowBatchReport batchReport(
+      [&console](std::string line) { console.showConversionLine(line); });
+  ari2xls::FileConversions conversions(console, batchContext, batchReport, &batchCurves);
+  console.setFileConversionHandler(
+      [&conversions](std::vector<std::string> paths) { conversions.convert(std::move(paths)); });
+  ari2xls::ConsoleClose dialogueClose(context.units(), workbookSaver);
+
   ari2xls::watchCloseSignals([&console](int signal) {
     QMetaObject::invokeMethod(
         &console.window(), [&console, signal] { console.closeWindow(signal); },
@@ -150,10 +173,20 @@ int runInWindow(ari2xls::StartUp& start, char* programArgument) {
           ari2xls::runProgram(console, context, listener,
                               [&] { return dataFolder.placeOfNextDataSet(); });
         },
-        ari2xls::ConsoleClose(context.units(), workbookSaver), endProcess);
+        [&] {
+          // The files' conversions start no further data set; their units close as the
+          // dialogue's do, completing a table being written.
+          conversions.close();
+          batchContext.units().closeAllUnits();
+          batchWorkbookSaver.close();
+          dialogueClose();
+        },
+        endProcess);
   } catch (const std::system_error& error) {
     ari2xls::endForUnstartedProgramThread(2, "ari2xls-window", error);
   }
+  // The files named on the command line (a file manager's Open), once the dialogue waits.
+  conversions.convert(start.line.operands);
   application.exec();
   // The event loop ends only through the window's close, which ends the process.
   endProcess(1, 0);

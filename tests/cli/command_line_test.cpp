@@ -90,8 +90,25 @@ TEST(CommandLineTest, JobsInEveryFormAndTheirRefusals) {
       EXPECT_EQ(line.problem, c.problem);
     }
   }
-  // The window converts one data set at a time, in its dialogue.
+  // The window converts one data set at a time, in its dialogue, and the files named on its
+  // command line as they are: the batch's own options stay ari2xls's.
   EXPECT_EQ(parseCommandLine({"-j2"}, Program::kWindow).action, CommandAction::kBad);
+  CommandLine named = parseCommandLine({"a.ari", "run8"}, Program::kWindow);
+  EXPECT_EQ(named.action, CommandAction::kRun) << named.problem;
+  EXPECT_EQ(named.operands, (std::vector<std::string>{"a.ari", "run8"}));
+  struct WindowCase {
+    std::vector<std::string_view> arguments;
+    std::string problem;
+  };
+  for (const WindowCase& c : std::vector<WindowCase>{
+           {{"-j2", "a.ari"}, "unrecognized option '--jobs'"},
+           {{"--new", "a.ari"}, "unrecognized option '--new'"},
+           {{"a.ari", "--verbose"}, "unrecognized option '--verbose'"},
+       }) {
+    CommandLine line = parseCommandLine(c.arguments, Program::kWindow);
+    EXPECT_EQ(line.action, CommandAction::kBad) << c.arguments[0];
+    EXPECT_EQ(line.problem, c.problem);
+  }
 }
 
 // --watch takes folders or none, and --settle its seconds with a fraction down to nanoseconds;

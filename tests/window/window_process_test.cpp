@@ -142,8 +142,14 @@ void WindowProcessTest::commandLine_data() {
   QTest::newRow("drive of bad form") << QStringList{QStringLiteral("--drive=dd")} << 2 << QString();
   QTest::newRow("data-dir without value")
       << QStringList{QStringLiteral("--data-dir")} << 2 << QString();
-  QTest::newRow("operand") << QStringList{QStringLiteral("abc.ari")} << 2 << QString();
   QTest::newRow("batch option") << QStringList{QStringLiteral("--new")} << 2 << QString();
+  // Files named are converted beside the dialogue, one at a time, as they are.
+  QTest::newRow("only new with operand")
+      << QStringList{QStringLiteral("--new"), QStringLiteral("abc.ari")} << 2 << QString();
+  QTest::newRow("verbose with operand")
+      << QStringList{QStringLiteral("-v"), QStringLiteral("abc.ari")} << 2 << QString();
+  QTest::newRow("jobs with operand")
+      << QStringList{QStringLiteral("-j2"), QStringLiteral("abc.ari")} << 2 << QString();
 }
 
 void WindowProcessTest::commandLine() {
@@ -171,11 +177,12 @@ void WindowProcessTest::operandWithALineEndStaysOnOneLine() {
   QTemporaryDir dir;
   QProcess process;
   process.setProcessEnvironment(windowEnvironment(dir.path()));
-  process.start(QStringLiteral(ARI2XLS_WINDOW_BINARY), {QStringLiteral("a\nb.ari")});
+  process.start(QStringLiteral(ARI2XLS_WINDOW_BINARY),
+                {QStringLiteral("--jobs=2"), QStringLiteral("a\nb.ari")});
   QVERIFY(process.waitForFinished(10000));
   QCOMPARE(process.exitCode(), 2);
   QCOMPARE(process.readAllStandardError(),
-           QByteArray("ari2xls-window: unexpected operand 'a'$'\\n''b.ari'\n"
+           QByteArray("ari2xls-window: unrecognized option '--jobs'\n"
                       "Try 'ari2xls-window --help' for more information.\n"));
 }
 

@@ -59,10 +59,22 @@ WindowSession::WindowSession(Options options) : options_(options) {
   // As the window's main has it: every table's curves go to the curves pane.
   curves_ = std::make_unique<CurvesListener>(
       [this](DataSetCurves curves) { console_->showCurves(std::move(curves)); }, nullptr);
+  DriveMap batchDrives;
+  batchDrives.set('d', dir_.path().toStdString());
+  batchFiles_ = std::make_unique<PosixFileSystem>(std::move(batchDrives), "UTF-8");
+  batchContext_ =
+      std::make_unique<ConversionContext>(*batchFiles_, *batchFiles_, *console_, "UTF-8");
+  batchReport_ = std::make_unique<WindowBatchReport>(
+      [this](std::string line) { console_->showConversionLine(line); });
+  conversions_ =
+      std::make_unique<FileConversions>(*console_, *batchContext_, *batchReport_, curves_.get());
+  console_->setFileConversionHandler(
+      [this](std::vector<std::string> paths) { conversions_->convert(std::move(paths)); });
 }
 
 WindowSession::~WindowSession() {
   holder_->release();
+  conversions_.reset();
   console_->stopProgram();
 }
 

@@ -15,6 +15,9 @@
 #include "recordio/unit_table.h"
 #include "window/chosen_data_folder.h"
 #include "window/curves_listener.h"
+#include "window/file_conversions.h"
+#include "window/window_batch_report.h"
+#include "driver/conversion_context.h"
 #include "window/dialogue_view.h"
 #include "window/frame_window.h"
 #include "window/window_console.h"
@@ -92,6 +95,8 @@ class WindowSession {
   /// The folder chosen in the window for d:\data\map\.
   ChosenDataFolder& dataFolder() { return dataFolder_; }
   HoldingFileSystem& holder() { return *holder_; }
+  /// The conversions of the files dropped onto the window.
+  FileConversions& conversions() { return *conversions_; }
   /// Graphic1, or null before the first console line.
   DialogueView* dialogue() { return window().dialogueIfShown(); }
   /// Types `text` into Graphic1 and presses Enter.
@@ -119,6 +124,11 @@ class WindowSession {
   std::unique_ptr<WindowFileSystem> files_;
   std::unique_ptr<UnitTable> units_;
   std::unique_ptr<CurvesListener> curves_;
+  // The files converted beside the dialogue, as the window's main has them.
+  std::unique_ptr<PosixFileSystem> batchFiles_;
+  std::unique_ptr<ConversionContext> batchContext_;
+  std::unique_ptr<WindowBatchReport> batchReport_;
+  std::unique_ptr<FileConversions> conversions_;
   ChosenDataFolder dataFolder_{std::nullopt};
 };
 

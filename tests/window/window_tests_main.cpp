@@ -15,6 +15,7 @@ int runWindowProcessTests(int argc, char** argv);
 int runDisplayCheckTests(int argc, char** argv);
 int runFrameWindowTests(int argc, char** argv);
 int runCurvesPaneTests(int argc, char** argv);
+int runFileConversionsTests(int argc, char** argv);
 
 namespace {
 
@@ -26,7 +27,7 @@ struct TestClass {
 constexpr TestClass kTestClasses[] = {
     {"WindowConsoleTest", runWindowConsoleTests}, {"WindowProcessTest", runWindowProcessTests},
     {"DisplayCheckTest", runDisplayCheckTests},   {"FrameWindowTest", runFrameWindowTests},
-    {"CurvesPaneTest", runCurvesPaneTests},
+    {"CurvesPaneTest", runCurvesPaneTests},       {"FileConversionsTest", runFileConversionsTests},
 };
 
 }  // namespace
