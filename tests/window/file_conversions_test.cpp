@@ -199,7 +199,8 @@ void FileConversionsTest::convertFilesChoosesSeveralFilesInTheDataFolder() {
 }
 
 void FileConversionsTest::filesNamedOnTheCommandLineAreConverted() {
-  // As a file manager's Open starts it: ari2xls-window FILE.ari...
+  // As a file manager's Open starts it: ari2xls-window -- FILE.ari..., the -- keeping a name
+  // that starts with a dash a name.
   DroppedFiles files;
   QFile::remove(files.table());
   QProcessEnvironment environment;
@@ -217,9 +218,18 @@ void FileConversionsTest::filesNamedOnTheCommandLineAreConverted() {
   environment.insert(QStringLiteral("ARI2XLS_DRIVE_D"), files.dir.path());
   QProcess process;
   process.setProcessEnvironment(environment);
-  process.start(QStringLiteral(ARI2XLS_WINDOW_BINARY), {files.paths[0]});
+  QString dashed = files.dir.path() + QStringLiteral("/run8/-j2.ari");
+  QVERIFY(QFile::copy(files.paths[0], dashed));
+  QVERIFY(QFile::copy(files.dir.path() + QStringLiteral("/run8/def.se"),
+                      files.dir.path() + QStringLiteral("/run8/-j2.se")));
+  process.setWorkingDirectory(files.dir.path() + QStringLiteral("/run8"));
+  process.start(QStringLiteral(ARI2XLS_WINDOW_BINARY),
+                {QStringLiteral("--"), files.paths[0], QStringLiteral("-j2.ari")});
   QVERIFY(process.waitForStarted());
-  QTRY_VERIFY_WITH_TIMEOUT(QFile(files.table()).size() == sampleFile("abcari.xls").size(), 20000);
+  QString dashedTable = files.dir.path() + QStringLiteral("/run8/-j2ari.xls");
+  QTRY_VERIFY_WITH_TIMEOUT(QFile(files.table()).size() == sampleFile("abcari.xls").size() &&
+                               QFile(dashedTable).size() == sampleFile("abcari.xls").size(),
+                           20000);
   process.terminate();
   QVERIFY(process.waitForFinished(10000));
   QFile table(files.table());
