@@ -73,10 +73,11 @@ class ConsoleCharsetTest : public HostCharsetTest,
                            public ::testing::WithParamInterface<ConsoleLocale> {};
 
 TEST_P(ConsoleCharsetTest, ConsoleLinesAreInTheLocalesCharacterSetAndFilesAreNot) {
-  if (launchedOnWindows())
+  const ConsoleLocale& c = GetParam();
+  if (launchedOnWindows() && c.utf8) {
     GTEST_SKIP()
         << "a Windows program takes no POSIX locale variables: its console texts are code page 932";
-  const ConsoleLocale& c = GetParam();
+  }
   if (!c.requiredLocale.empty() && !localeInstalled(c.requiredLocale))
     GTEST_SKIP() << "locale " << c.requiredLocale << " is not installed";
 
