@@ -170,9 +170,6 @@ TEST_F(DriveBoundaryTest, RawChannelFileKeptOutsideAndLinkedInStillConverts) {
 }
 
 TEST_F(DriveBoundaryTest, LinksThatStayInsideAreTheFilesTheyLeadTo) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "Unix symbolic links are no Windows links: Wine follows them out of the program's sight";
   // abc's table goes into results/ through a link; def's is created through a dangling link.
   writeDataSet("def", nullValuesDataSet());
   writeDriveFile("data/map/results/abc.xls", "an older table\r\n");
@@ -206,9 +203,6 @@ class LinkInsideTest : public DriveBoundaryTest,
                        public ::testing::WithParamInterface<LinkInside> {};
 
 TEST_P(LinkInsideTest, IsTheFileItLeadsTo) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "Unix symbolic links are no Windows links: Wine follows them out of the program's sight";
   const LinkInside& c = GetParam();
   writeDriveFile("keep/t.xls", "an older table\r\n");
   std::string drive = c.driveGivenByALink ? outsidePath("drive-link") : driveRoot();
