@@ -346,7 +346,7 @@ BatchConversion::Outcome BatchConversion::convertTaken(Worker& worker,
     if (closed_.load()) waitForTheEnd();
     // The table is written; what was to stand beside it is not.
     tellTableWritten(worker, shown, false);
-    std::string line = shown + ": " + worker.charset.toHost(failure.text);
+    std::string line = shown + ": " + besideNamedOnTheHost(worker, failure.text);
     if (failure.systemError != 0) {
       line += ": ";
       line += systemErrorWords(failure.systemError);
@@ -453,6 +453,21 @@ void BatchConversion::markTableOutOfDate(Worker& worker, const std::string& show
     reportLine(shownOperand + ": " + quotedName(worker.facts.hostPath(table)) +
                ": cannot be marked out of date for --new: " + systemErrorWords(error));
   }
+}
+
+std::string BatchConversion::besideNamedOnTheHost(Worker& worker, std::string_view text) {
+  // The text names the file beside the table by its DOS name, as the dialogue's box does; a
+  // batch's line names files as the user does, by their host paths.
+  std::string line = worker.charset.toHost(text);
+  if (worker.listener == nullptr) return line;
+  const std::string dosName = worker.listener->fileBeside(worker.state.names);
+  const std::string hostPath = dosName.empty() ? std::string() : worker.facts.hostPath(dosName);
+  if (hostPath.empty()) return line;
+  const std::string shownDos = worker.charset.toHost(quotedName(dosName));
+  if (std::size_t at = line.find(shownDos); at != std::string::npos) {
+    line.replace(at, shownDos.size(), quotedName(hostPath));
+  }
+  return line;
 }
 
 std::string BatchConversion::shownFileOf(Worker& worker, const FatalIoError& error) {

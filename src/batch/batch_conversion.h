@@ -169,6 +169,9 @@ class BatchConversion {
   void markTableOutOfDate(Worker& worker, const std::string& shownOperand);
   /// Whether the table of `names` is newer than both of its data files, as make sees it.
   bool upToDate(Worker& worker, const DataSetNames& names);
+  /// `text` of a failure of what is written beside the table, in host bytes, the file named by
+  /// its host path rather than its DOS name.
+  static std::string besideNamedOnTheHost(Worker& worker, std::string_view text);
   /// The host path of the file `error` is in, quoted where it needs it, for the failure's line;
   /// empty where that file is the operand's own or the failure is in no file.
   static std::string shownFileOf(Worker& worker, const FatalIoError& error);

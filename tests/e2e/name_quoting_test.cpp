@@ -74,9 +74,9 @@ TEST_F(NameQuotingTest, WorkbookFailureLineQuotesItsNames) {
 
   RunResult result = run("", {.args = {"--workbook", driveRoot() + "/a\x7f.ari"}});
 
-  EXPECT_EQ(result.err, "ari2xls: '" + driveRoot() +
-                            "/a'$'\\177''.ari': the workbook 'd:\\data\\map\\a'$'\\177''ari.xlsx' "
-                            "cannot be written: Is a directory\n"
+  EXPECT_EQ(result.err, "ari2xls: '" + driveRoot() + "/a'$'\\177''.ari': the workbook '" +
+                            driveRoot() +
+                            "/a'$'\\177''ari.xlsx' cannot be written: Is a directory\n"
                             "ari2xls: 0 data sets converted, 1 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
 }

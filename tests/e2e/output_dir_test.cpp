@@ -192,6 +192,22 @@ TEST_F(OutputDirTest, ALinkOutOfTheOutputDirectoryIsNeverWrittenThrough) {
   EXPECT_EQ(readFile(outsideDir() + "/kept.xls"), "kept");
 }
 
+// A workbook that cannot be written there is named where it is, in the output directory.
+TEST_F(OutputDirTest, AWorkbookFailureNamesTheWorkbookInTheOutputDirectory) {
+  if (!kWorkbookBuilt) GTEST_SKIP() << "the converter is built without the workbook writer";
+  writeArchived("run7/abc", workedExampleDataSet());
+  std::filesystem::create_directory(output() + "/abcari.xlsx");
+
+  RunResult result = runInto({"run7/abc.ari"}, {"--workbook"});
+
+  EXPECT_EQ(result.err,
+            "ari2xls: " + archived("run7/abc.ari") + ": the workbook " + output() +
+                "/abcari.xlsx cannot be written: " + std::strerror(EISDIR) +
+                "\nari2xls: 0 data sets converted, 1 failed, 0 up to date, 0 skipped\n");
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(readFile(output() + "/abcari.xls"), workedExampleDataSet().expectedTableFile());
+}
+
 TEST_F(OutputDirTest, AnOutputDirectoryThatIsNoneIsABadCommandLine) {
   writeArchived("run7/abc", workedExampleDataSet());
   writeDriveFile("a-file", "");

@@ -526,11 +526,10 @@ TEST_F(WorkbookTest, AWorkbookNeedsNoWorkingFileAndRunsOutOfRoomOnlyWhereItIsWri
     result = run("", batch);
     EXPECT_EQ(result.out, "") << c.what;
     EXPECT_EQ(result.err,
-              written
-                  ? "ari2xls: 1 data set converted, 0 failed, 0 up to date, 0 skipped\n"
-                  : "ari2xls: " + mapPath("abc.ari") +
-                        ": the workbook d:\\data\\map\\abcari.xlsx cannot be written: " + c.reason +
-                        "\nari2xls: 0 data sets converted, 1 failed, 0 up to date, 0 skipped\n")
+              written ? "ari2xls: 1 data set converted, 0 failed, 0 up to date, 0 skipped\n"
+                      : "ari2xls: " + mapPath("abc.ari") + ": the workbook " +
+                            mapPath("abcari.xlsx") + " cannot be written: " + c.reason +
+                            "\nari2xls: 0 data sets converted, 1 failed, 0 up to date, 0 skipped\n")
         << c.what;
     EXPECT_EQ(describeEnd(result), written ? "exit 0" : "exit 1") << c.what;
 
@@ -561,9 +560,8 @@ TEST_F(WorkbookTest, InABatchAWorkbookThatCannotBeWrittenFailsItsDataSetOnly) {
   RunResult result = run("", {.args = {"--workbook", mapPath("abc.ari"), mapPath("ghi.ari")}});
 
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "ari2xls: " + mapPath("abc.ari") +
-                            ": the workbook d:\\data\\map\\abcari.xlsx cannot be written: " +
-                            directoryInTheWay() +
+  EXPECT_EQ(result.err, "ari2xls: " + mapPath("abc.ari") + ": the workbook " +
+                            mapPath("abcari.xlsx") + " cannot be written: " + directoryInTheWay() +
                             "\n"
                             "ari2xls: 1 data set converted, 1 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
