@@ -100,15 +100,22 @@ TEST_F(OutputDirTest, NewComparesWithTheTablesInTheOutputDirectory) {
   writeArchived("run7/abc", abc);
   writeArchived("run7/def", abc);
   writeDriveFile("archive/run7/defari.xls", "an old table beside its inputs");
-  ASSERT_EQ(describeEnd(runInto({"run7/abc.ari"}, {"--workbook"})), "exit 0");
-  EXPECT_TRUE(readFile(output() + "/abcari.xlsx").has_value()) << "the workbook beside the table";
+  // A build without the workbook writer refuses --workbook: there the tables alone count.
+  const std::vector<std::string> workbook =
+      kWorkbookBuilt ? std::vector<std::string>{"--workbook"} : std::vector<std::string>{};
+  ASSERT_EQ(describeEnd(runInto({"run7/abc.ari"}, workbook)), "exit 0");
+  if (kWorkbookBuilt) {
+    EXPECT_TRUE(readFile(output() + "/abcari.xlsx").has_value()) << "the workbook beside the table";
+  }
   for (const char* name : {"run7/abc.ari", "run7/abc.se", "run7/def.ari", "run7/def.se"}) {
     setTime(archived(name), 1000000);
   }
   setTime(archived("run7/defari.xls"),
           2000000);  // newer than its inputs, but not where --new looks
 
-  RunResult result = runInto({"run7/abc.ari", "run7/def.ari"}, {"--new", "--workbook", "-v"});
+  std::vector<std::string> options = {"--new", "-v"};
+  options.insert(options.end(), workbook.begin(), workbook.end());
+  RunResult result = runInto({"run7/abc.ari", "run7/def.ari"}, options);
 
   EXPECT_EQ(result.out, output() + "/defari.xls\n");
   EXPECT_EQ(result.err, "ari2xls: 1 data set converted, 0 failed, 1 up to date, 0 skipped\n");
