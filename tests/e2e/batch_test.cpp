@@ -6,11 +6,13 @@
 #include <locale.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -514,26 +516,41 @@ TEST_F(BatchTest, AnUnreadableRawChannelFileIsThatDataSetsFailureOnly) {
 }
 
 TEST_F(BatchTest, ATableAnotherProgramHoldsFailsWithTheSystemsDescription) {
-  if (launchedOnWindows())
-    GTEST_SKIP() << "the test holds the file with a POSIX lock, which a Windows program's share "
-                    "modes do not see under Wine";
   writeFolderDataSet("abc", workedExampleDataSet());
   writeFolderDataSet("def", workedExampleDataSet());
   writeFolderFile("abcari.xls", "old");
-  int fd = holdWriteLock(inFolder("abcari.xls"));
-  ASSERT_GE(fd, 0);
+  // On POSIX systems the other program holds a write lock; on Windows it has the file open with a
+  // share mode that lets others read it but not write it.
+  int fd = -1;
+  std::unique_ptr<ChildProcess> holder;
+  std::vector<std::string> descriptions;
+  if (launchedOnWindows()) {
+    holder = holdWithShareMode(inFolder("abcari.xls"), {"read"});
+    ASSERT_TRUE(holder);
+    descriptions = {"Sharing violation",
+                    "The process cannot access the file because it is being used by another "
+                    "process."};
+  } else {
+    fd = holdWriteLock(inFolder("abcari.xls"));
+    ASSERT_GE(fd, 0);
+    descriptions = {std::strerror(EAGAIN), std::strerror(EACCES)};
+  }
 
   RunResult result = runBatch({"abc.ari", "def.ari"});
-  close(fd);
+  if (fd >= 0) close(fd);
+  if (holder) holder->closeInput();
 
   const std::string start =
       "ari2xls: " + inFolder("abc.ari") + ": " + inFolder("abcari.xls") + ": ";
   const std::string summary =
       " (error 30)\nari2xls: 1 data set converted, 1 failed, 0 up to date, 0 skipped\n";
-  EXPECT_TRUE(result.err == start + std::strerror(EAGAIN) + summary ||
-              result.err == start + std::strerror(EACCES) + summary)
-      << result.err;
+  EXPECT_TRUE(std::any_of(descriptions.begin(), descriptions.end(), [&](const std::string& d) {
+    return result.err == start + d + summary;
+  })) << result.err;
   EXPECT_EQ(describeEnd(result), "exit 1");
+  if (holder) {
+    EXPECT_EQ(describeEnd(holder->finish(kRunTimeout)), "exit 0");
+  }
   EXPECT_EQ(readFolderFile("abcari.xls"), "old");
   EXPECT_EQ(readFolderFile("defari.xls"), workedExampleDataSet().expectedTableFile());
 }

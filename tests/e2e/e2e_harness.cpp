@@ -532,6 +532,24 @@ std::unique_ptr<ChildProcess> E2eTest::start(const RunOptions& options) const {
                                         options.inputFile);
 }
 
+std::unique_ptr<ChildProcess> E2eTest::holdWithShareMode(
+    const std::string& hostPath, const std::vector<std::string>& sharing) const {
+  std::string holder = environmentValue("ARI2XLS_E2E_FILE_HOLDER");
+  if (holder.empty()) {
+    ADD_FAILURE() << "no program to hold " << hostPath << ": ARI2XLS_E2E_FILE_HOLDER is unset";
+    return nullptr;
+  }
+  RunOptions options{.program = holder, .driveFromEnvironment = false};
+  options.args.push_back(programPath(hostPath));
+  options.args.insert(options.args.end(), sharing.begin(), sharing.end());
+  auto child = start(options);
+  if (!child->waitForStdout("held\n", kRunTimeout)) {
+    ADD_FAILURE() << "the file holder did not hold " << hostPath << ": " << child->errSoFar();
+    return nullptr;
+  }
+  return child;
+}
+
 RunResult E2eTest::run(const std::string& input, const RunOptions& options) const {
   auto child = start(options);
   child->sendInput(input);

@@ -187,6 +187,12 @@ class E2eTest : public ::testing::Test {
   RunResult run(const std::string& input, const RunOptions& options = {}) const;
   /// Starts the converter with stdin left open, for interactive tests.
   std::unique_ptr<ChildProcess> start(const RunOptions& options = {}) const;
+  /// Starts the Windows program $ARI2XLS_E2E_FILE_HOLDER (tests/windows/file_holder.cpp) on the
+  /// host file `hostPath`, which it holds open, sharing it only for `sharing` ("read", "write",
+  /// "delete"), until its stdin is closed; returns once the file is held, or nothing (with a
+  /// test failure) when it cannot be.
+  std::unique_ptr<ChildProcess> holdWithShareMode(const std::string& hostPath,
+                                                  const std::vector<std::string>& sharing) const;
   /// The program and arguments a run with `options` is started with.
   std::vector<std::string> commandLine(const RunOptions& options) const;
   /// The whole environment a run with `options` is started with.

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "e2e/data_set.h"
 #include "e2e/e2e_harness.h"
@@ -17,6 +19,17 @@
 
 namespace e2e {
 namespace {
+
+/// The descriptions of a file that another program holds: the lock call reports a lock as
+/// EAGAIN or EACCES; on Windows it is a sharing violation, in the system's words (Wine's, and
+/// Windows' own).
+std::vector<std::string> heldFileMessages() {
+  if (launchedOnWindows()) {
+    return {"Sharing violation",
+            "The process cannot access the file because it is being used by another process."};
+  }
+  return {std::strerror(EAGAIN), std::strerror(EACCES)};
+}
 
 /// A drive holding the worked example's data set.
 class FileRefusalTest : public E2eTest {
@@ -56,22 +69,31 @@ TEST_F(FileRefusalTest, WriteProtectedTableFileIsRefusedAndKeepsItsContent) {
 }
 
 TEST_F(FileRefusalTest, TableFileLockedByAnotherProcessIsAnOpenFailure) {
-  if (launchedOnWindows())
-    GTEST_SKIP() << "the test holds the file with a POSIX lock, which a Windows program's share "
-                    "modes do not see under Wine";
   const std::string old = "held by another program\r\n";
   writeMapFile("abcari.xls", old);
-  int fd = holdWriteLock(mapPath("abcari.xls"));
-  ASSERT_GE(fd, 0);
+  // Another program holds the file: on POSIX systems with a write lock, on Windows by opening it
+  // with a share mode that lets others read it but not write it.
+  int fd = -1;
+  std::unique_ptr<ChildProcess> holder;
+  if (launchedOnWindows()) {
+    holder = holdWithShareMode(mapPath("abcari.xls"), {"read"});
+    ASSERT_TRUE(holder);
+  } else {
+    fd = holdWriteLock(mapPath("abcari.xls"));
+    ASSERT_GE(fd, 0);
+  }
 
   RunResult result = run("abc\n0\n");
-  close(fd);
+  if (fd >= 0) close(fd);
+  if (holder) holder->closeInput();
 
   EXPECT_EQ(result.out, stdoutUpToTableFile());
-  EXPECT_TRUE(showsFatalError(result.err,
-                              {.diagnostic = tableFileDiagnostic(30, "open failure"),
-                               .systemMessages = {std::strerror(EAGAIN), std::strerror(EACCES)}}));
+  EXPECT_TRUE(showsFatalError(result.err, {.diagnostic = tableFileDiagnostic(30, "open failure"),
+                                           .systemMessages = heldFileMessages()}));
   EXPECT_EQ(describeEnd(result), "exit 1");
+  if (holder) {
+    EXPECT_EQ(describeEnd(holder->finish(kRunTimeout)), "exit 0");
+  }
   EXPECT_EQ(readMapFile("abcari.xls"), old);
 }
 

@@ -74,19 +74,17 @@ class ConsoleCharsetTest : public HostCharsetTest,
 
 TEST_P(ConsoleCharsetTest, ConsoleLinesAreInTheLocalesCharacterSetAndFilesAreNot) {
   const ConsoleLocale& c = GetParam();
-  if (launchedOnWindows() && c.utf8) {
-    GTEST_SKIP()
-        << "a Windows program takes no POSIX locale variables: its console texts are code page 932";
-  }
   if (!c.requiredLocale.empty() && !localeInstalled(c.requiredLocale))
     GTEST_SKIP() << "locale " << c.requiredLocale << " is not installed";
+  // A Windows program's console texts are code page 932 whatever the locale variables say.
+  const bool utf8 = c.utf8 && !launchedOnWindows();
 
   RunResult result = run("abc\n0\n", {.locale = c.locale});
 
-  EXPECT_EQ(result.out, shownAs(c.utf8, bannerLines() + cycleLines("abc", {1, 22, 2, 3})));
+  EXPECT_EQ(result.out, shownAs(utf8, bannerLines() + cycleLines("abc", {1, 22, 2, 3})));
   std::vector<std::string> lines = linesOf(result.out);
   ASSERT_GE(lines.size(), 3u);
-  if (c.utf8) {
+  if (utf8) {
     EXPECT_EQ(lines[1], " ariデータをexcel fileに変換するプログラムです。");
     // The backslashes of the data directory stay backslashes: never a yen sign.
     EXPECT_EQ(lines[2], " ariデータがd:\\data\\map\\にあることを確認して下さい。");
@@ -128,18 +126,23 @@ class JapaneseBaseNameTest : public HostCharsetTest,
                              public ::testing::WithParamInterface<TypedBaseName> {};
 
 TEST_P(JapaneseBaseNameTest, OpensAndCreatesTheFilesOfThatName) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "a Windows program takes no POSIX locale variables: its console texts are code page 932";
   const TypedBaseName& c = GetParam();
+  if (launchedOnWindows() && !c.utf8) {
+    GTEST_SKIP() << "Wine keeps a Windows program's file names in UTF-8 on the host: raw code "
+                    "page 932 bytes there are no name the program can open";
+  }
   if (c.utf8 && !localeInstalled("C.UTF-8")) GTEST_SKIP() << "locale C.UTF-8 is not installed";
   writeDataSet(c.onHost);
   const std::string base = c.utf8 ? cp932FromUtf8(c.onHost) : c.onHost;  // as the converter has it
   ASSERT_LE(base.size(), 12u);
+  // A Windows console speaks code page 932 whatever the locale: the name is typed in it and the
+  // lines come back in it, while the names on the host are still UTF-8.
+  const bool utf8Console = c.utf8 && !launchedOnWindows();
+  const std::string typed = c.utf8 && launchedOnWindows() ? cp932FromUtf8(c.typed) : c.typed;
 
-  RunResult result = run(c.typed + "\n0\n", {.locale = {c.utf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=C"}});
+  RunResult result = run(typed + "\n0\n", {.locale = {c.utf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=C"}});
 
-  EXPECT_EQ(result.out, shownAs(c.utf8, bannerLines() + cycleLines(base, {1, 22, 2, 3})));
+  EXPECT_EQ(result.out, shownAs(utf8Console, bannerLines() + cycleLines(base, {1, 22, 2, 3})));
   EXPECT_EQ(result.err, endOfRunQuestion(0));
   EXPECT_EQ(describeEnd(result), "exit 0");
   EXPECT_EQ(readMapFile(c.onHost + "ari.xls"), set_.expectedTableFile());
@@ -162,22 +165,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TypedBaseName>& info) { return info.param.name; });
 
 TEST_F(HostCharsetTest, FieldCutInsideADoubleByteCharacterIsAnInvalidName) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "a Windows program takes no POSIX locale variables: its console texts are code page 932";
   if (!localeInstalled("C.UTF-8")) GTEST_SKIP() << "locale C.UTF-8 is not installed";
   // "abcdefghi" and "データ" are 15 bytes in code page 932: the 12-byte field ends with the
   // first byte of "ー", which with the ".ari" after it is no character at all.
   const std::string base = "abcdefghi" + bytesFromHex("83 66 81");
   const auto before = snapshotDrive();
+  // A Windows console speaks code page 932 whatever the locale.
+  const bool utf8Console = !launchedOnWindows();
+  const std::string typed = "abcdefghiデータ";
 
-  RunResult result = run("abcdefghiデータ\n0\n", {.locale = {"LC_ALL=C.UTF-8"}});
+  RunResult result =
+      run((utf8Console ? typed : cp932FromUtf8(typed)) + "\n0\n", {.locale = {"LC_ALL=C.UTF-8"}});
 
-  EXPECT_EQ(result.out, utf8FromCp932(bannerLines() + namePromptLine() + firstReadingLine(base)));
+  EXPECT_EQ(result.out,
+            shownAs(utf8Console, bannerLines() + namePromptLine() + firstReadingLine(base)));
   EXPECT_TRUE(showsFatalError(
-      result.err, {.diagnostic = utf8FromCp932("kovan: severe (43): file name specification "
-                                               "error, unit 8, file d:\\data\\map\\" +
-                                               base + ".ari"),
+      result.err, {.diagnostic = shownAs(utf8Console,
+                                         "kovan: severe (43): file name specification error, "
+                                         "unit 8, file d:\\data\\map\\" +
+                                             base + ".ari"),
                    .noHostPath = true}));
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(snapshotDrive(), before);
@@ -185,8 +191,8 @@ TEST_F(HostCharsetTest, FieldCutInsideADoubleByteCharacterIsAnInvalidName) {
 
 TEST_F(HostCharsetTest, TypedCharacterTheCodePageLacksIsAQuestionMark) {
   if (launchedOnWindows())
-    GTEST_SKIP()
-        << "a Windows program takes no POSIX locale variables: its console texts are code page 932";
+    GTEST_SKIP() << "a Windows console gives the program code page 932, in which no character "
+                    "it lacks can be typed";
   if (!localeInstalled("C.UTF-8")) GTEST_SKIP() << "locale C.UTF-8 is not installed";
   // "é" is C3 A9 in UTF-8; passed through, those bytes would read as "ﾃｩ" in code page 932 and
   // find this data set.
@@ -258,9 +264,6 @@ class EndOfRunTextSetTest
 };
 
 TEST_P(EndOfRunTextSetTest, QuestionIsInTheLocalesLanguage) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "a Windows program takes no POSIX locale variables: its console texts are code page 932";
   const auto& [c, source] = GetParam();
   RunOptions options{.locale = c.locale};
   bool allInstalled;
@@ -273,7 +276,9 @@ TEST_P(EndOfRunTextSetTest, QuestionIsInTheLocalesLanguage) {
   }
   // setlocale(LC_ALL, "") loads every category or none: with one locale missing the run keeps
   // the C locale, so its bytes pass unchanged while the language is still read from the names.
-  bool utf8 = allInstalled && c.utf8Ctype;
+  // A Windows program reads the language from the same names, but its console texts are code
+  // page 932 whatever the locale.
+  bool utf8 = !launchedOnWindows() && allInstalled && c.utf8Ctype;
 
   RunResult result = run("abc\n0\n", options);
 

@@ -1,6 +1,7 @@
 // Data files that are not regular files: a FIFO is read to the end of what its writer gives and
 // never waited on for ever, a socket or a link that leads to itself cannot be opened, a device or
-// a directory is refused, and none of them is ever written.
+// a directory is refused, and none of them is ever written. On Windows a name that is a device's
+// (CON, NUL, COM1, ... with any extension) is refused before it is opened.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -249,6 +250,47 @@ TEST_F(FifoWriterTest, WriterThatLeavesEarlyIsTheEndOfTheFile) {
                                  "d:\\data\\map\\abc.ari"}));
   EXPECT_EQ(describeEnd(result), "exit 1");
 }
+
+/// A base name whose raw channel file's name is a Windows device's.
+struct DeviceBase {
+  std::string name;  ///< test name suffix
+  std::string base;  ///< the base name typed
+};
+
+/// Names the case in test output.
+void PrintTo(const DeviceBase& c, std::ostream* os) { *os << c.name; }
+
+/// A drive with the worked example under a base name that Windows takes for a device.
+class DeviceNameTest : public E2eTest, public ::testing::WithParamInterface<DeviceBase> {};
+
+TEST_P(DeviceNameTest, IsRefusedAndNeverOpened) {
+  if (!launchedOnWindows())
+    GTEST_SKIP() << "device names are Windows's: elsewhere con.ari is a file like any other";
+  const DeviceBase& c = GetParam();
+  // The files are there as regular files: opening the name would reach the device instead (the
+  // console, a serial line, a printer), so the converter must refuse it before any open.
+  writeDataSet(c.base, workedExampleDataSet());
+  const auto before = snapshotDrive();
+
+  RunResult result = run(c.base + "\n0\n");
+
+  EXPECT_EQ(result.out, bannerLines() + namePromptLine() + firstReadingLine(c.base));
+  EXPECT_TRUE(showsFatalError(
+      result.err, {.diagnostic = "kovan: severe (9): permission to access file denied, unit 8, "
+                                 "file d:\\data\\map\\" +
+                                 c.base + ".ari"}));
+  EXPECT_EQ(describeEnd(result), "exit 1");
+  EXPECT_EQ(snapshotDrive(), before) << "nothing created or changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceNameTest,
+                         ::testing::Values(DeviceBase{"Con", "con"}, DeviceBase{"Nul", "nul"},
+                                           DeviceBase{"Com1", "com1"}, DeviceBase{"Aux", "aux"},
+                                           DeviceBase{"Prn", "prn"}, DeviceBase{"Lpt9", "lpt9"},
+                                           DeviceBase{"UpperCaseNul", "NUL"}),
+                         [](const ::testing::TestParamInfo<DeviceBase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace e2e
