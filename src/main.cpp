@@ -48,7 +48,11 @@ struct BatchWorkerParts {
 std::string dataMapFolder(const ari2xls::DriveMap& drives) {
   if (drives.dataDirectory()) return *drives.dataDirectory();
   std::string drive = drives.directoryOf('d').value_or(".");
-  return drive + (drive.ends_with('/') ? "" : "/") + "data/map";
+  // A backslash at the end is left alone: in code page 932 that byte may end a two-byte character.
+  // A separator too many is harmless.
+  const char separator = ari2xls::kFolderSeparator;
+  return drive + (drive.ends_with('/') ? "" : std::string(1, separator)) + "data" + separator +
+         "map";
 }
 
 /// The dialogue, the batch over the command line's operands, or the watch of its folders, on the

@@ -270,7 +270,7 @@ bool DataSetWatch::lookAtInputs(std::size_t index, const std::string& key, Pendi
   if (files.raw.empty() || files.companion.empty()) {
     if (options_.once && !options_.quiet && !files.raw.empty()) {
       report_.outputLine(localTimeStamp() + ' ' +
-                         quotedName(folder.path + '/' + files.raw.begin()->first) +
+                         quotedName(folder.path + kFolderSeparator + files.raw.begin()->first) +
                          ": no .se file yet; left for the next run");
     }
     if (files.raw.empty() && files.companion.empty()) folder.inputs.erase(found);
@@ -280,7 +280,7 @@ bool DataSetWatch::lookAtInputs(std::size_t index, const std::string& key, Pendi
     if (options_.once) {
       if (!options_.quiet) {
         report_.outputLine(localTimeStamp() + ' ' +
-                           quotedName(folder.path + '/' + files.raw.begin()->first) +
+                           quotedName(folder.path + kFolderSeparator + files.raw.begin()->first) +
                            ": being written; left for the next run");
       }
       return false;
@@ -314,12 +314,12 @@ void DataSetWatch::convertDue() {
       // The .ari file converted first keeps the table while it is there.
       auto [owner, added] = folder.owners.try_emplace(key, files.raw.begin()->first);
       if (!files.raw.contains(owner->second)) owner->second = files.raw.begin()->first;
-      const std::string ownerOperand = folder.path + '/' + owner->second;
+      const std::string ownerOperand = folder.path + kFolderSeparator + owner->second;
       for (const std::string& name : pending.changedRaw) {
         if (name == owner->second || !files.raw.contains(name)) continue;
         ++twinsRefused;
         report_.errorLine("ari2xls: " + localTimeStamp() + ' ' +
-                          quotedName(folder.path + '/' + name) +
+                          quotedName(folder.path + kFolderSeparator + name) +
                           ": not converted: its table would be the one of " +
                           quotedName(ownerOperand) + " (the names differ only in letter case)");
       }

@@ -52,6 +52,10 @@ struct FolderEvent {
   std::string name;
 };
 
+/// What joins a host folder's path and the name of an entry in it: '/', or '\' on Windows,
+/// where '/' is taken too.
+extern const char kFolderSeparator;
+
 /// How often a watcher lists a folder it cannot watch.
 inline constexpr std::chrono::seconds kFolderPollInterval{2};
 

@@ -330,6 +330,8 @@ class LinuxFolderWatcher : public FolderWatcher {
 
 }  // namespace
 
+const char kFolderSeparator = '/';
+
 bool folderWatchAvailable() { return true; }
 
 std::unique_ptr<FolderWatcher> makeFolderWatcher(std::function<bool(std::string_view)> wanted) {

@@ -1,16 +1,432 @@
-// The Windows build has no folder watch yet: --watch is refused as not available.
+// The folder watch on Windows: ReadDirectoryChangesW on each folder, and listings where no watch
+// can be set.
 
+#include <windows.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <ctime>
+#include <memory>
+#include <unordered_map>
 
+#include "console/system_error_description.h"
+#include "hostfs/name_charset.h"
+#include "hostfs/win32_wide_text.h"
 #include "watch/folder_watcher.h"
 
 namespace ari2xls {
+namespace {
 
-bool folderWatchAvailable() { return false; }
+using Clock = std::chrono::steady_clock;
 
-std::unique_ptr<FolderWatcher> makeFolderWatcher(std::function<bool(std::string_view)>) {
-  return nullptr;
+// Names made, removed or renamed, bytes written and the time of the last write are changes. A
+// close after reading or writing alone raises none of these, so the converter's own readings of
+// its inputs are no change.
+constexpr DWORD kWatchedChanges =
+    FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
+
+// How often a folder that is not there is looked for, and a watched one's path looked at (the
+// folder renamed or removed need not end its watch at once).
+constexpr auto kLookAgain = std::chrono::milliseconds(500);
+
+// The bytes of changes one read takes; more changes than fit between two reads are an overflow,
+// told as a rescan.
+constexpr DWORD kChangeBuffer = 64 * 1024;
+
+// Windows file times count 100 ns from 1601; the program's from 1970.
+constexpr int64_t kEpochTicks = 116444736000000000;
+constexpr int64_t kNanosecondsPerTick = 100;
+
+int64_t nanosecondsOf(const FILETIME& time) {
+  int64_t ticks =
+      static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  return (ticks - kEpochTicks) * kNanosecondsPerTick;
+}
+
+uint64_t sizeOf(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
+
+// A folder or file as Windows tells one from another: its volume and its index there.
+struct Identity {
+  DWORD volume = 0;
+  uint64_t index = 0;
+  bool operator==(const Identity& other) const = default;
+};
+
+// The identity of the folder `path`; nullopt where the path names no folder.
+std::optional<Identity> folderIdentity(const std::wstring& path) {
+  HANDLE folder = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = GetFileInformationByHandle(folder, &info) != 0 &&
+               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  CloseHandle(folder);
+  if (!known) return std::nullopt;
+  return Identity{.volume = info.dwVolumeSerialNumber,
+                  .index = sizeOf(info.nFileIndexHigh, info.nFileIndexLow)};
+}
+
+// `path` made whole and given the prefix that has Windows take every name in it as it is: a file
+// named CON.ari in the folder is that file, never the console.
+std::wstring literalPath(const std::wstring& path) {
+  DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return path;
+  full.resize(length);
+  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+class Win32FolderWatcher : public FolderWatcher {
+ public:
+  explicit Win32FolderWatcher(std::function<bool(std::string_view)> wanted)
+      : wanted_(std::move(wanted)), codePage_(hostCodePage(localeCodeset())) {}
+  ~Win32FolderWatcher() override {
+    for (std::unique_ptr<Folder>& folder : folders_) stopWatching(*folder);
+  }
+
+  void addFolder(const std::string& path) override {
+    auto folder = std::make_unique<Folder>();
+    folder->path = path;
+    if (std::optional<std::wstring> wide = widen(path, codePage_)) {
+      folder->wide = *wide;
+      folder->literal = literalPath(*wide);
+      folder->named = true;
+    }
+    folders_.push_back(std::move(folder));
+    std::size_t index = folders_.size() - 1;
+    if (!tryToWatch(index)) tell(index, FolderEventKind::kGone);
+  }
+
+  void waitForChanges(std::chrono::milliseconds timeout,
+                      std::vector<FolderEvent>& events) override {
+    if (queued_.empty()) {
+      std::vector<HANDLE> signals;
+      for (std::unique_ptr<Folder>& folder : folders_) {
+        if (folder->reading && signals.size() < MAXIMUM_WAIT_OBJECTS) {
+          signals.push_back(folder->overlapped.hEvent);
+        }
+      }
+      Clock::time_point now = Clock::now();
+      Clock::time_point until = std::min(now + timeout, nextLook_);
+      auto wait =
+          std::chrono::ceil<std::chrono::milliseconds>(std::max(until - now, Clock::duration(0)));
+      // Beyond the handles one wait takes, the others' reads are looked at often.
+      if (signals.size() == MAXIMUM_WAIT_OBJECTS) {
+        wait = std::min(wait, std::chrono::milliseconds(50));
+      }
+      DWORD millis = static_cast<DWORD>(wait.count());
+      if (signals.empty()) {
+        Sleep(millis);
+      } else {
+        WaitForMultipleObjects(static_cast<DWORD>(signals.size()), signals.data(), FALSE, millis);
+      }
+      for (std::size_t index = 0; index < folders_.size(); ++index) takeChanges(index);
+      if (Clock::now() >= nextLook_) lookAtFolders();
+    }
+    for (FolderEvent& event : queued_) events.push_back(std::move(event));
+    queued_.clear();
+  }
+
+  bool listFolder(std::size_t folder, std::vector<FolderEntry>& entries) override {
+    entries.clear();
+    const Folder& watched = *folders_[folder];
+    if (!watched.named) return false;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW((watched.literal + L"\\*").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+      // An empty folder has no entries, not even "." where it is a drive's root.
+      return GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    do {
+      if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
+      std::optional<std::string> name = hostName(found.cFileName);
+      if (!name || !wanted_(*name)) continue;
+      // The file index is had only from the file itself.
+      std::optional<FileState> state = fileState(folder, *name);
+      if (!state) continue;
+      entries.push_back(FolderEntry{.name = std::move(*name), .signature = state->signature});
+    } while (FindNextFileW(search, &found));
+    bool whole = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(search);
+    return whole;
+  }
+
+  std::optional<FileState> fileState(std::size_t folder, const std::string& name) override {
+    const Folder& watched = *folders_[folder];
+    std::optional<std::wstring> wideName = widen(name, codePage_);
+    if (!watched.named || !wideName) return std::nullopt;
+    std::wstring path = watched.literal + L'\\' + *wideName;
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes) ||
+        (attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+      return std::nullopt;
+    }
+    // Opened for its attributes alone, sharing everything: no writer or reader is disturbed.
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool regular = GetFileInformationByHandle(file, &info) != 0 &&
+                   GetFileType(file) == FILE_TYPE_DISK &&
+                   (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    CloseHandle(file);
+    if (!regular) return std::nullopt;
+    // A program writing a file has it open with write access; an open that shares reading only
+    // is refused with a sharing violation while any such handle is open. The same refusal comes
+    // from a reader that shares nothing, which is waited for as well.
+    HANDLE probe = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool writing = probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+    return FileState{
+        .signature = FileSignature{.size = sizeOf(info.nFileSizeHigh, info.nFileSizeLow),
+                                   .modified = nanosecondsOf(info.ftLastWriteTime),
+                                   .node = sizeOf(info.nFileIndexHigh, info.nFileIndexLow)},
+        .beingWritten = writing};
+  }
+
+ private:
+  /// A folder watched: its path as given, and how it is watched now. Kept at one address: the
+  /// system writes into `changes` and `overlapped` while a read is under way.
+  struct Folder {
+    std::string path{};
+    std::wstring wide{};     ///< the path as Windows names it
+    std::wstring literal{};  ///< the whole path, each name in it taken as it is
+    bool named = false;      ///< false where the path's bytes are no text of the host code page
+    bool present = false;
+    Identity identity{};
+    HANDLE handle = INVALID_HANDLE_VALUE;  ///< the folder, while it is watched
+    OVERLAPPED overlapped{};
+    bool reading = false;  ///< a read of changes is under way
+    alignas(DWORD) char changes[kChangeBuffer];
+    /// Listed rather than watched, and what the last listing found.
+    bool polled = false;
+    std::unordered_map<std::string, FileSignature> listed{};
+    Clock::time_point nextPoll{};
+  };
+
+  void tell(std::size_t folder, FolderEventKind kind, std::string name = {}) {
+    queued_.push_back(FolderEvent{.folder = folder, .kind = kind, .name = std::move(name)});
+  }
+
+  /// `name` in host bytes; nullopt where the host code page cannot name it (no open could reach
+  /// the file by those bytes).
+  std::optional<std::string> hostName(std::wstring_view name) const {
+    std::string bytes = narrow(name, codePage_);
+    std::optional<std::wstring> back = widen(bytes, codePage_);
+    if (!back || *back != name) return std::nullopt;
+    return bytes;
+  }
+
+  /// Sets the watch of folder `index`, or lists it where no watch can be had; false when the
+  /// path names no folder that can be read.
+  bool tryToWatch(std::size_t index) {
+    Folder& folder = *folders_[index];
+    if (!folder.named) return false;
+    std::optional<Identity> identity = folderIdentity(folder.literal);
+    if (!identity) return false;
+    if (!folder.polled) {
+      // Shared for deleting too: the watch never keeps the folder from being removed or renamed.
+      folder.handle =
+          CreateFileW(folder.literal.c_str(), FILE_LIST_DIRECTORY,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+      if (folder.handle == INVALID_HANDLE_VALUE) return false;
+      folder.overlapped = OVERLAPPED{};
+      folder.overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      DWORD error = folder.overlapped.hEvent == nullptr ? GetLastError() : ERROR_SUCCESS;
+      if (error == ERROR_SUCCESS && !startReading(folder)) error = GetLastError();
+      if (error == ERROR_SUCCESS) {
+        // The watch is on the folder the path names now; looked at again after it is set.
+        if (folderIdentity(folder.literal) != identity) {
+          stopWatching(folder);
+          return false;
+        }
+        folder.present = true;
+        folder.identity = *identity;
+        return true;
+      }
+      stopWatching(folder);
+      folder.polled = true;
+      std::string reason = systemErrorDescription(error);
+      tell(
+          index, FolderEventKind::kPolling,
+          reason.empty() ? "the system refuses its watch, error " + std::to_string(error) : reason);
+    }
+    folder.present = true;
+    folder.identity = *identity;
+    std::vector<FolderEntry> entries;
+    if (!listFolder(index, entries)) {
+      folder.present = false;
+      return false;
+    }
+    folder.listed.clear();
+    for (FolderEntry& entry : entries) folder.listed.emplace(entry.name, entry.signature);
+    folder.nextPoll = Clock::now() + kFolderPollInterval;
+    return true;
+  }
+
+  /// Asks for the next changes of `folder`; false where the system refuses.
+  bool startReading(Folder& folder) {
+    folder.reading =
+        ReadDirectoryChangesW(folder.handle, folder.changes, kChangeBuffer, FALSE, kWatchedChanges,
+                              nullptr, &folder.overlapped, nullptr) != 0;
+    return folder.reading;
+  }
+
+  /// Ends the watch of `folder`, once the system no longer writes into its buffer.
+  void stopWatching(Folder& folder) {
+    if (folder.reading) {
+      CancelIoEx(folder.handle, &folder.overlapped);
+      DWORD bytes = 0;
+      GetOverlappedResult(folder.handle, &folder.overlapped, &bytes, TRUE);
+      folder.reading = false;
+    }
+    if (folder.handle != INVALID_HANDLE_VALUE) CloseHandle(folder.handle);
+    folder.handle = INVALID_HANDLE_VALUE;
+    if (folder.overlapped.hEvent != nullptr) CloseHandle(folder.overlapped.hEvent);
+    folder.overlapped.hEvent = nullptr;
+  }
+
+  /// Tells the changes a finished read of folder `index` brought, and asks for the next ones.
+  void takeChanges(std::size_t index) {
+    Folder& folder = *folders_[index];
+    if (!folder.reading) return;
+    DWORD bytes = 0;
+    if (!GetOverlappedResult(folder.handle, &folder.overlapped, &bytes, FALSE)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_IO_INCOMPLETE) return;
+      folder.reading = false;
+      if (error == ERROR_NOTIFY_ENUM_DIR) {
+        // More changes than the system keeps: the folder is listed afresh.
+        tell(index, FolderEventKind::kRescan);
+      } else {
+        // The folder's handle no longer works: removed, or its volume gone.
+        lose(index);
+        return;
+      }
+    } else {
+      folder.reading = false;
+      if (bytes == 0) {
+        // The changes overflowed the buffer: they are lost, and the folder is listed afresh.
+        tell(index, FolderEventKind::kRescan);
+      } else {
+        tellChanges(index, bytes);
+      }
+    }
+    if (!startReading(folder)) lose(index);
+  }
+
+  /// Tells the changes in the first `bytes` bytes of folder `index`'s buffer.
+  void tellChanges(std::size_t index, DWORD bytes) {
+    const char* changes = folders_[index]->changes;
+    for (DWORD offset = 0; offset + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
+      const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(changes + offset);
+      std::size_t length =
+          std::min<std::size_t>(change->FileNameLength,
+                                bytes - offset - offsetof(FILE_NOTIFY_INFORMATION, FileName)) /
+          sizeof(WCHAR);
+      std::wstring_view wideName(change->FileName, length);
+      // Only the folder's own entries are watched: a name with a separator is none of them.
+      if (!wideName.empty() && wideName.find(L'\\') == std::wstring_view::npos) {
+        std::optional<std::string> name = hostName(wideName);
+        if (name && wanted_(*name)) {
+          switch (change->Action) {
+            case FILE_ACTION_ADDED:
+            case FILE_ACTION_MODIFIED:
+            case FILE_ACTION_RENAMED_NEW_NAME:
+              tell(index, FolderEventKind::kChanged, std::move(*name));
+              break;
+            case FILE_ACTION_REMOVED:
+            case FILE_ACTION_RENAMED_OLD_NAME:
+              tell(index, FolderEventKind::kRemoved, std::move(*name));
+              break;
+            default:
+              break;
+          }
+        }
+      }
+      if (change->NextEntryOffset == 0) break;
+      offset += change->NextEntryOffset;
+    }
+  }
+
+  /// The path of folder `index` no longer names the folder watched: its watch ends.
+  void lose(std::size_t index) {
+    Folder& folder = *folders_[index];
+    stopWatching(folder);
+    folder.listed.clear();
+    if (folder.present) {
+      folder.present = false;
+      tell(index, FolderEventKind::kGone);
+    }
+  }
+
+  /// Looks for the folders that are not there, at the paths of those watched, and lists those
+  /// that cannot be watched when they are due.
+  void lookAtFolders() {
+    Clock::time_point now = Clock::now();
+    nextLook_ = now + kLookAgain;
+    for (std::size_t index = 0; index < folders_.size(); ++index) {
+      Folder& folder = *folders_[index];
+      if (!folder.present) {
+        if (tryToWatch(index)) tell(index, FolderEventKind::kBack);
+        continue;
+      }
+      if (folderIdentity(folder.literal) != folder.identity) {
+        lose(index);
+        continue;
+      }
+      if (folder.polled && now >= folder.nextPoll) poll(index);
+    }
+  }
+
+  /// Lists a folder that cannot be watched and tells how it differs from the last listing.
+  void poll(std::size_t index) {
+    Folder& folder = *folders_[index];
+    folder.nextPoll = Clock::now() + kFolderPollInterval;
+    std::vector<FolderEntry> entries;
+    if (!listFolder(index, entries)) {
+      lose(index);
+      return;
+    }
+    std::unordered_map<std::string, FileSignature> listed;
+    for (FolderEntry& entry : entries) {
+      auto before = folder.listed.find(entry.name);
+      if (before == folder.listed.end() || !(before->second == entry.signature)) {
+        tell(index, FolderEventKind::kChanged, entry.name);
+      }
+      listed.emplace(std::move(entry.name), entry.signature);
+    }
+    for (const auto& [name, signature] : folder.listed) {
+      if (!listed.contains(name)) tell(index, FolderEventKind::kRemoved, name);
+    }
+    folder.listed = std::move(listed);
+  }
+
+  std::function<bool(std::string_view)> wanted_;
+  unsigned codePage_;
+  std::vector<std::unique_ptr<Folder>> folders_;
+  std::vector<FolderEvent> queued_;
+  Clock::time_point nextLook_ = Clock::now() + kLookAgain;
+};
+
+}  // namespace
+
+const char kFolderSeparator = '\\';
+
+bool folderWatchAvailable() { return true; }
+
+std::unique_ptr<FolderWatcher> makeFolderWatcher(std::function<bool(std::string_view)> wanted) {
+  return std::make_unique<Win32FolderWatcher>(std::move(wanted));
 }
 
 std::string localTimeStamp() {

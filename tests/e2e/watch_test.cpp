@@ -77,7 +77,7 @@ class WatchTest : public E2eTest {
     for (int k = 0; k < 2; ++k) {
       std::string base = "mark" + std::to_string(++markers_);
       writeDataSet(base, workedExampleDataSet());
-      waitForLine(watch, " " + mapDir() + "/" + base + ".ari: converted\n");
+      waitForLine(watch, " " + shownMapDir() + sep() + "" + base + ".ari: converted\n");
     }
   }
   /// Waits until stdout tells `count` times of `operand` converted.
@@ -99,15 +99,16 @@ class WatchTest : public E2eTest {
     }
     return count;
   }
+  /// The folder of d:\data\map\ as the program names it.
+  std::string shownMapDir() const { return programPath(mapDir()); }
+  /// What the program puts between a folder and a name in it.
+  static std::string sep() { return launchedOnWindows() ? "\\" : "/"; }
   int markers_ = 0;
 };
 
 // At the start, the data sets whose table is missing or older than a file are converted (the
 // --new rule) and the others left alone; --once then ends with the status of what it did.
 TEST_F(WatchTest, OnceConvertsWhatIsOutOfDateAndEnds) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "the Windows build has no folder watch: --watch is refused there as not available";
   writeOldDataSet("abc", workedExampleDataSet());  // no table
   writeOldDataSet("def", nullValuesDataSet());     // a table older than its files
   writeMapFile("defari.xls", "old");
@@ -116,46 +117,46 @@ TEST_F(WatchTest, OnceConvertsWhatIsOutOfDateAndEnds) {
   writeMapFile("ghiari.xls", "kept");
   RunResult result = run("", {.args = {"--watch", "--once"}});
   EXPECT_EQ(describeEnd(result), "exit 0") << result.err;
-  EXPECT_EQ(stamped(result.out),
-            "TIME " + mapDir() + "/abc.ari: converted\nTIME " + mapDir() + "/def.ari: converted\n");
+  EXPECT_EQ(stamped(result.out), "TIME " + shownMapDir() + sep() + "abc.ari: converted\nTIME " +
+                                     shownMapDir() + sep() + "def.ari: converted\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(readMapFile("abcari.xls"), workedExampleDataSet().expectedTableFile());
   EXPECT_EQ(readMapFile("defari.xls"), nullValuesDataSet().expectedTableFile());
   EXPECT_EQ(readMapFile("ghiari.xls"), "kept");
 
   // A second run finds everything up to date; a folder given twice is looked at once.
-  result = run("", {.args = {"--watch", "--once", mapDir(), mapDir() + "/"}});
+  const std::string map = programPath(mapDir());
+  result = run("", {.args = {"--watch", "--once", map, programPath(mapDir() + "/")}});
   EXPECT_EQ(describeEnd(result), "exit 0");
   EXPECT_EQ(result.out + result.err, "");
 
   // A folder that is not there fails a run for cron; the others are converted all the same.
   std::filesystem::remove(mapPath("abcari.xls"));
-  result = run("", {.args = {"--watch", "--once", driveRoot() + "/run8", mapDir()}});
+  const std::string run8 = programPath(driveRoot() + "/run8");
+  result = run("", {.args = {"--watch", "--once", run8, map}});
   EXPECT_EQ(describeEnd(result), "exit 1");
-  EXPECT_EQ(stamped(result.err), "ari2xls: TIME " + driveRoot() + "/run8: no such folder\n");
-  EXPECT_EQ(stamped(result.out), "TIME " + mapDir() + "/abc.ari: converted\n");
+  EXPECT_EQ(stamped(result.err), "ari2xls: TIME " + run8 + ": no such folder\n");
+  EXPECT_EQ(stamped(result.out), "TIME " + map + sep() + "abc.ari: converted\n");
 }
 
 // Letter-case twins as in the batch: the first in byte order keeps the table, the other is a
 // failure line, and the status says so.
 TEST_F(WatchTest, OnceFailureLinesAndTwinsAsInTheBatch) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "the Windows build has no folder watch: --watch is refused there as not available";
   writeOldDataSet("abc", workedExampleDataSet());
   writeOldDataSet("ABC", highValuesDataSet());
   writeMapFile("lone.ari", workedExampleDataSet().rawChannelFileText());
   ageFile(mapPath("lone.ari"), 60);
   RunResult result = run("", {.args = {"--watch", "--once", "-v"}});
   EXPECT_EQ(describeEnd(result), "exit 1");
-  const std::string dir = mapDir();
+  auto shown = [&](const std::string& name) { return programPath(mapPath(name)); };
   // A data set whose companion file has not come yet is no failure: the next run takes it.
-  EXPECT_EQ(stamped(result.out), "TIME " + dir +
-                                     "/lone.ari: no .se file yet; left for the next run\nTIME " +
-                                     dir + "/ABC.ari: converted to " + dir + "/ABCari.xls\n");
-  EXPECT_EQ(stamped(result.err), "ari2xls: TIME " + dir +
-                                     "/abc.ari: not converted: its table would be the one of " +
-                                     dir + "/ABC.ari (the names differ only in letter case)\n");
+  EXPECT_EQ(stamped(result.out),
+            "TIME " + shown("lone.ari") + ": no .se file yet; left for the next run\nTIME " +
+                shown("ABC.ari") + ": converted to " + shown("ABCari.xls") + "\n");
+  EXPECT_EQ(stamped(result.err), "ari2xls: TIME " + shown("abc.ari") +
+                                     ": not converted: its table would be the one of " +
+                                     shown("ABC.ari") +
+                                     " (the names differ only in letter case)\n");
   EXPECT_EQ(readMapFile("ABCari.xls"), highValuesDataSet().expectedTableFile());
 
   // -q: the failure lines alone.
@@ -170,15 +171,16 @@ TEST_F(WatchTest, OnceFailureLinesAndTwinsAsInTheBatch) {
 // A file written in pieces is converted once it is whole: written with pauses shorter than the
 // settle time, or held open for writing through pauses longer than it.
 TEST_F(WatchTest, AFileWrittenInPiecesIsConvertedOnlyWhole) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "the Windows build has no folder watch: --watch is refused there as not available";
   auto watch = startWatch({"--settle", "0.2"});
   ASSERT_TRUE(watch->stillRunningAfter(200ms));
   const DataSet set = nullValuesDataSet();
   writeMapFile("def.se", set.companionFileText());
   const std::string text = set.rawChannelFileText();
-  {
+  if (launchedOnWindows()) {
+    // A Linux process's open file holds no Windows share mode: the Windows program cannot tell
+    // this writer is still at work, so here the file comes whole.
+    writeMapFile("def.ari", text);
+  } else {
     // Held open, with pauses of three settle times: a cut file such as "-30.0" cut to "-3"
     // would convert without an error into a wrong table.
     int fd = open(mapPath("def.ari").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -190,7 +192,7 @@ TEST_F(WatchTest, AFileWrittenInPiecesIsConvertedOnlyWhole) {
     }
     close(fd);
   }
-  waitForLine(*watch, " " + mapDir() + "/def.ari: converted\n");
+  waitForLine(*watch, " " + shownMapDir() + sep() + "def.ari: converted\n");
   EXPECT_EQ(readMapFile("defari.xls"), set.expectedTableFile());
 
   // Opened and closed for each piece, with pauses well inside the settle time.
@@ -204,8 +206,8 @@ TEST_F(WatchTest, AFileWrittenInPiecesIsConvertedOnlyWhole) {
   }
   writeMapFile("ghi.se", other.companionFileText());
   passMarker(*watch);
-  EXPECT_EQ(conversionsOf(*watch, mapDir() + "/def.ari"), 1);
-  EXPECT_EQ(conversionsOf(*watch, mapDir() + "/ghi.ari"), 1);
+  EXPECT_EQ(conversionsOf(*watch, shownMapDir() + sep() + "def.ari"), 1);
+  EXPECT_EQ(conversionsOf(*watch, shownMapDir() + sep() + "ghi.ari"), 1);
   EXPECT_EQ(readMapFile("ghiari.xls"), other.expectedTableFile());
   EXPECT_EQ(watch->errSoFar(), "");
 }
@@ -214,15 +216,12 @@ TEST_F(WatchTest, AFileWrittenInPiecesIsConvertedOnlyWhole) {
 // change of the table alone, or an input opened for writing and closed unwritten (as the
 // converter's own readings do), does not.
 TEST_F(WatchTest, RenamedIntoPlaceRewrittenAndTheTableAlone) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "the Windows build has no folder watch: --watch is refused there as not available";
   auto watch = startWatch({"--settle", "0.1", "-j", "2"});
   ASSERT_TRUE(watch->stillRunningAfter(200ms));
   writeMapFile("abc.se", workedExampleDataSet().companionFileText());
   writeMapFile("abc.ari.part", workedExampleDataSet().rawChannelFileText());
   ASSERT_EQ(rename(mapPath("abc.ari.part").c_str(), mapPath("abc.ari").c_str()), 0);
-  const std::string abc = mapDir() + "/abc.ari";
+  const std::string abc = shownMapDir() + sep() + "abc.ari";
   waitForLine(*watch, " " + abc + ": converted\n");
   EXPECT_EQ(readMapFile("abcari.xls"), workedExampleDataSet().expectedTableFile());
 
@@ -249,17 +248,17 @@ TEST_F(WatchTest, RenamedIntoPlaceRewrittenAndTheTableAlone) {
 // long it stays unchanged; closed, the data set is converted.
 TEST_F(WatchTest, AFileOpenForWritingElsewhereIsWaitedFor) {
   if (launchedOnWindows())
-    GTEST_SKIP()
-        << "the Windows build has no folder watch: --watch is refused there as not available";
+    GTEST_SKIP() << "a Linux process's write lock is no Windows share mode: the Windows program "
+                    "cannot see it";
   writeDataSet("abc", workedExampleDataSet());
   int held = holdWriteLock(mapPath("abc.se"));
   ASSERT_GE(held, 0);
   auto watch = startWatch({"--settle", "0.05"});
   passMarker(*watch);
   passMarker(*watch);
-  EXPECT_EQ(conversionsOf(*watch, mapDir() + "/abc.ari"), 0);
+  EXPECT_EQ(conversionsOf(*watch, shownMapDir() + sep() + "abc.ari"), 0);
   close(held);
-  waitForLine(*watch, " " + mapDir() + "/abc.ari: converted\n");
+  waitForLine(*watch, " " + shownMapDir() + sep() + "abc.ari: converted\n");
   EXPECT_EQ(readMapFile("abcari.xls"), workedExampleDataSet().expectedTableFile());
 }
 
@@ -267,18 +266,15 @@ TEST_F(WatchTest, AFileOpenForWritingElsewhereIsWaitedFor) {
 // line for its going, one for its coming back, and the data sets of the folder that comes back
 // are converted.
 TEST_F(WatchTest, TheFolderGoesAndComesBack) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "the Windows build has no folder watch: --watch is refused there as not available";
   namespace fs = std::filesystem;
-  const std::string run7 = driveRoot() + "/run7";
-  auto watch = startWatch({"--settle", "0.1", mapDir(), run7});
+  const std::string run7 = driveRoot() + "/run7", shownRun7 = programPath(run7);
+  auto watch = startWatch({"--settle", "0.1", programPath(mapDir()), shownRun7});
   ASSERT_TRUE(watch->waitForStderr("run7: no such folder; waiting for it\n", kOutcomeLimit));
   fs::create_directory(run7);
   ASSERT_TRUE(watch->waitForStderr("run7: folder back; watching it\n", kOutcomeLimit));
   writeDriveFile("run7/abc.ari", workedExampleDataSet().rawChannelFileText());
   writeDriveFile("run7/abc.se", workedExampleDataSet().companionFileText());
-  waitForLine(*watch, " " + run7 + "/abc.ari: converted\n");
+  waitForLine(*watch, " " + shownRun7 + sep() + "abc.ari: converted\n");
 
   struct Going {
     const char* how;
@@ -298,7 +294,7 @@ TEST_F(WatchTest, TheFolderGoesAndComesBack) {
     fs::create_directory(run7);
     writeDriveFile("run7/def.ari", nullValuesDataSet().rawChannelFileText());
     writeDriveFile("run7/def.se", nullValuesDataSet().companionFileText());
-    waitForConversions(*watch, run7 + "/def.ari", ++conversions);
+    waitForConversions(*watch, shownRun7 + sep() + "def.ari", ++conversions);
     std::optional<std::string> table;
     {
       std::ifstream in(run7 + "/defari.xls", std::ios::binary);
@@ -306,15 +302,15 @@ TEST_F(WatchTest, TheFolderGoesAndComesBack) {
     }
     EXPECT_EQ(table, nullValuesDataSet().expectedTableFile());
     std::string after = watch->errSoFar().substr(before.size());
-    EXPECT_EQ(stamped(after), "ari2xls: TIME " + run7 +
-                                  ": folder gone; waiting for its return\nari2xls: TIME " + run7 +
-                                  ": folder back; watching it\n");
+    EXPECT_EQ(stamped(after), "ari2xls: TIME " + shownRun7 +
+                                  ": folder gone; waiting for its return\nari2xls: TIME " +
+                                  shownRun7 + ": folder back; watching it\n");
     // The data set converted again in the next round is the new one's.
     fs::remove_all(run7 + ".old");
     std::string out = watch->outSoFar();
     std::size_t clear = out.size();
     passMarker(*watch);
-    EXPECT_EQ(watch->outSoFar().find(run7, clear), std::string::npos);
+    EXPECT_EQ(watch->outSoFar().find(shownRun7, clear), std::string::npos);
   }
 }
 
@@ -322,8 +318,7 @@ TEST_F(WatchTest, TheFolderGoesAndComesBack) {
 // the queue takes, lists the folder afresh and converts what arrived meanwhile.
 TEST_F(WatchTest, AQueueOverflowMissesNothing) {
   if (launchedOnWindows())
-    GTEST_SKIP()
-        << "the Windows build has no folder watch: --watch is refused there as not available";
+    GTEST_SKIP() << "the overflow is made with the inotify queue's size from /proc and SIGSTOP";
   std::optional<long long> queueSize;
   {
     std::ifstream in("/proc/sys/fs/inotify/max_queued_events");
@@ -333,7 +328,7 @@ TEST_F(WatchTest, AQueueOverflowMissesNothing) {
   if (!queueSize || *queueSize > 200000) GTEST_SKIP() << "the inotify queue is too long to fill";
   writeOldDataSet("abc", workedExampleDataSet());
   auto watch = startWatch({"--settle", "0.05"});
-  waitForLine(*watch, " " + mapDir() + "/abc.ari: converted\n");
+  waitForLine(*watch, " " + shownMapDir() + sep() + "abc.ari: converted\n");
   watch->sendSignal(SIGSTOP);
   // Writes to two files by turns: each is an event of its own, which the queue cannot merge.
   {
@@ -353,10 +348,10 @@ TEST_F(WatchTest, AQueueOverflowMissesNothing) {
   writeDataSet("def", nullValuesDataSet());
   writeMapFile("abc.ari", highValuesDataSet().rawChannelFileText());
   watch->sendSignal(SIGCONT);
-  waitForLine(*watch, " " + mapDir() + "/def.ari: converted\n");
+  waitForLine(*watch, " " + shownMapDir() + sep() + "def.ari: converted\n");
   passMarker(*watch);
   EXPECT_EQ(readMapFile("defari.xls"), nullValuesDataSet().expectedTableFile());
-  EXPECT_EQ(conversionsOf(*watch, mapDir() + "/abc.ari"), 2);
+  EXPECT_EQ(conversionsOf(*watch, shownMapDir() + sep() + "abc.ari"), 2);
   DataSet rewritten = highValuesDataSet();
   rewritten.companionLine = workedExampleDataSet().companionLine;
   EXPECT_EQ(readMapFile("abcari.xls"), rewritten.expectedTableFile());
@@ -372,9 +367,7 @@ struct EndCase {
 // SIGINT, SIGTERM and SIGHUP end the watch with 0 when every conversion succeeded and 1 when one
 // failed; a disk that refuses the tables is a failure line each, and the watch goes on.
 TEST_F(WatchTest, ASignalEndsTheWatchWithItsStatus) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "the Windows build has no folder watch: --watch is refused there as not available";
+  if (launchedOnWindows()) GTEST_SKIP() << "signals by number and a file size limit are POSIX's";
   for (const EndCase c : {EndCase{SIGINT, false, 0}, EndCase{SIGTERM, true, 1},
                           EndCase{SIGHUP, false, 0}, EndCase{SIGHUP, true, 1}}) {
     SCOPED_TRACE(strsignal(c.signal) + std::string(c.failure ? " after a failure" : ""));
@@ -393,7 +386,7 @@ TEST_F(WatchTest, ASignalEndsTheWatchWithItsStatus) {
       ASSERT_TRUE(watch->waitForStderr("def.ari: ", kOutcomeLimit));
       ASSERT_TRUE(watch->stillRunningAfter(100ms));
     } else {
-      waitForLine(*watch, " " + mapDir() + "/abc.ari: converted\n");
+      waitForLine(*watch, " " + shownMapDir() + sep() + "abc.ari: converted\n");
     }
     watch->sendSignal(c.signal);
     RunResult result = watch->finish();
@@ -404,9 +397,7 @@ TEST_F(WatchTest, ASignalEndsTheWatchWithItsStatus) {
 // A signal while many tables are being written ends the watch once the one being written is
 // whole: every table left is complete.
 TEST_F(WatchTest, ASignalLeavesEveryTableWholeOrAbsent) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "the Windows build has no folder watch: --watch is refused there as not available";
+  if (launchedOnWindows()) GTEST_SKIP() << "signals by number are POSIX's";
   auto watch = startWatch({"--settle", "0", "-j", "4"});
   ASSERT_TRUE(watch->stillRunningAfter(100ms));
   for (int k = 0; k < 300; ++k) writeDataSet("s" + std::to_string(k), workedExampleDataSet());
@@ -426,9 +417,7 @@ TEST_F(WatchTest, ASignalLeavesEveryTableWholeOrAbsent) {
 // however many blanks the folder's name holds, and its stop signal ends it with the watch's
 // status.
 TEST_F(WatchTest, TheUserUnitWatchesItsInstanceFolder) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "the Windows build has no folder watch: --watch is refused there as not available";
+  if (launchedOnWindows()) GTEST_SKIP() << "the systemd unit runs the Linux program";
   std::ifstream unit(ARI2XLS_E2E_SOURCE_DIR "/../../packaging/ari2xls-watch@.service.in");
   ASSERT_TRUE(unit);
   std::string line, command, stopSignal;
@@ -464,9 +453,7 @@ TEST_F(WatchTest, TheUserUnitWatchesItsInstanceFolder) {
 // Memory and descriptors stay flat while data sets arrive and are removed once converted. The
 // normal run takes 2,000; ARI2XLS_WATCH_SOAK=100000 runs the long soak by hand.
 TEST_F(WatchTest, MemoryAndDescriptorsStayFlatOverASoak) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "the Windows build has no folder watch: --watch is refused there as not available";
+  if (launchedOnWindows()) GTEST_SKIP() << "memory and descriptors are read from /proc";
   long long total = 2000;
   if (const char* soak = std::getenv("ARI2XLS_WATCH_SOAK")) total = std::atoll(soak);
   auto watch = startWatch({"--settle", "0.05"});
@@ -491,7 +478,8 @@ TEST_F(WatchTest, MemoryAndDescriptorsStayFlatOverASoak) {
       writeMapFile("d" + std::to_string(k) + ".se", companion);
     }
     for (long long k = done; k < done + kBatch; ++k) {
-      waitForLine(*watch, " " + mapDir() + "/d" + std::to_string(k) + ".ari: converted\n");
+      waitForLine(*watch,
+                  " " + shownMapDir() + sep() + "d" + std::to_string(k) + ".ari: converted\n");
     }
     for (long long k = done; k < done + kBatch; ++k) {
       for (const char* ending : {".ari", ".se", "ari.xls"}) {
