@@ -181,7 +181,8 @@ class Win32FolderWatcher : public FolderWatcher {
     if (!regular) return std::nullopt;
     // A program writing a file has it open with write access; an open that shares reading only
     // is refused with a sharing violation while any such handle is open. The same refusal comes
-    // from a reader that shares nothing, which is waited for as well.
+    // from a reader that shares nothing, which is waited for as well. The probe is closed at
+    // once; a writer that opens the file in that moment is refused as by any such reader.
     HANDLE probe = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     bool writing = probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
