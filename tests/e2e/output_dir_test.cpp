@@ -209,7 +209,9 @@ TEST_F(OutputDirTest, AWorkbookFailureNamesTheWorkbookInTheOutputDirectory) {
 
   EXPECT_EQ(result.err,
             "ari2xls: " + archived("run7/abc.ari") + ": the workbook " + output() +
-                "/abcari.xlsx cannot be written: " + std::strerror(EISDIR) +
+                "/abcari.xlsx cannot be written: " +
+                // Windows refuses to open a directory as a file as it refuses any other access.
+                (launchedOnWindows() ? std::string("Access denied") : std::strerror(EISDIR)) +
                 "\nari2xls: 0 data sets converted, 1 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(readFile(output() + "/abcari.xls"), workedExampleDataSet().expectedTableFile());

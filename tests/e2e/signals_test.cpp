@@ -72,10 +72,11 @@ class CloseSignalTest : public E2eTest,
 };
 
 TEST_P(CloseSignalTest, EndsBySignalWhileRunningAndWithTheRunsStatusAfterwards) {
-  if (launchedOnWindows())
-    GTEST_SKIP() << "a Windows program gets no POSIX signal by number from another process: Ctrl-C "
-                    "and the console's close events take their place";
   const auto& [c, signalNumber] = GetParam();
+  if (launchedOnWindows() && signalNumber != SIGINT && c.runEnded) {
+    GTEST_SKIP() << "Wine ends a Windows program on SIGHUP and SIGTERM itself, with no console "
+                    "close event the program could answer with the run's status";
+  }
   auto child = start();
   child->sendInput(c.typed);
   if (c.runEnded) {
@@ -106,8 +107,14 @@ TEST_P(CloseSignalTest, EndsBySignalWhileRunningAndWithTheRunsStatusAfterwards) 
                "kovan: severe (29): file not found, unit 8, file d:\\data\\map\\zzz.ari"}));
     }
   } else {
-    EXPECT_EQ(describeEnd(result), "signal " + std::to_string(signalNumber))
-        << "the shell must see " << 128 + signalNumber;
+    // Wine turns SIGINT into the console's Ctrl-C event, which ends a Windows program with
+    // STATUS_CONTROL_C_EXIT (0xC000013A): a POSIX parent sees its low byte.
+    if (launchedOnWindows() && signalNumber == SIGINT) {
+      EXPECT_EQ(describeEnd(result), "exit " + std::to_string(0xC000013A & 0xff));
+    } else {
+      EXPECT_EQ(describeEnd(result), "signal " + std::to_string(signalNumber))
+          << "the shell must see " << 128 + signalNumber;
+    }
     EXPECT_EQ(result.err, "") << "no question while the run is still going";
     const std::string cycle = cycleLines("abc", {1, 22, 2, 3});
     EXPECT_EQ(result.out,
