@@ -20,8 +20,8 @@ constexpr std::string_view kCompanionEnding = ".se";
 /// The shortest wait before a file open for writing is looked at again.
 constexpr auto kShortestRecheck = std::chrono::milliseconds(50);
 
-/// The longest a watch sleeps with nothing due: it wakes up now and then all the same.
-constexpr auto kLongestSleep = std::chrono::seconds(60);
+/// The longest a watch sleeps, with nothing due, before it looks whether it was stopped.
+constexpr auto kLongestSleep = std::chrono::milliseconds(200);
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -98,9 +98,10 @@ int DataSetWatch::run() {
   }
   // --once takes only the data sets the start found, each once it has settled.
   acceptingNew_ = !options_.once;
-  for (;;) {
+  while (!stopped_.load()) {
     convertDue();
-    if (options_.once && nextDue() == Clock::time_point::max()) return failed_ > 0 ? 1 : 0;
+    if (options_.once && nextDue() == Clock::time_point::max()) break;
+    if (stopped_.load()) break;
     Clock::time_point now = Clock::now();
     Clock::duration wait =
         std::clamp<Clock::duration>(nextDue() - now, Clock::duration(0), kLongestSleep);
@@ -108,6 +109,7 @@ int DataSetWatch::run() {
     watcher_.waitForChanges(std::chrono::ceil<std::chrono::milliseconds>(wait), events);
     for (const FolderEvent& event : events) apply(event);
   }
+  return failed_ > 0 ? 1 : 0;
 }
 
 void DataSetWatch::listAfresh(std::size_t index, bool atStart) {
@@ -330,21 +332,29 @@ void DataSetWatch::convertDue() {
       }
     }
   }
-  std::size_t failed = twinsRefused;
-  if (!onlyNew.empty()) failed += batch_.convertRound(onlyNew, true).failed;
-  if (!changed.empty()) failed += batch_.convertRound(changed, false).failed;
-  count(failed);
+  std::size_t failed = twinsRefused, converted = 0;
+  for (auto [operands, onlyNewRound] : {std::pair{&onlyNew, true}, std::pair{&changed, false}}) {
+    if (operands->empty()) continue;
+    BatchTally tally = batch_.convertRound(*operands, onlyNewRound);
+    failed += tally.failed;
+    converted += tally.converted;
+  }
+  count(failed, converted);
 }
 
 void DataSetWatch::reportLine(const std::string& line) {
   report_.errorLine("ari2xls: " + localTimeStamp() + ' ' + line);
 }
 
-void DataSetWatch::count(std::size_t failed) {
-  if (failed == 0) return;
-  bool first = failed_ == 0;
-  failed_ += failed;
-  if (first && statusChanged_) statusChanged_(1);
+void DataSetWatch::count(std::size_t failed, std::size_t converted) {
+  if (failed == 0 && converted == 0) return;
+  converted_ += converted;
+  if (failed > 0) {
+    bool first = failed_ == 0;
+    failed_ += failed;
+    if (first && statusChanged_) statusChanged_(1);
+  }
+  if (counted_) counted_(converted_, failed_);
 }
 
 void runWatch(HostConsole& console, DataSetWatch& watch, BatchConversion& batch) {

@@ -1,6 +1,7 @@
 #ifndef ARI2XLS_WATCH_DATA_SET_WATCH_H_
 #define ARI2XLS_WATCH_DATA_SET_WATCH_H_
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -47,9 +48,17 @@ class DataSetWatch {
   DataSetWatch(std::vector<std::string> folders, FolderWatcher& watcher, BatchConversion& batch,
                BatchReport& report, WatchOptions options, std::function<void(int)> statusChanged);
 
-  /// Runs the start and then watches, for good; with `once`, returns the status after the
-  /// start: 0 when every data set converted or was up to date, 1 otherwise.
+  /// Runs the start and then watches until stop(); with `once`, returns the status after the
+  /// start: 0 when every data set converted or was up to date, 1 otherwise. After stop(), the
+  /// status so far.
   int run();
+  /// Ends run() after the round under way, whose tables are written whole (any thread).
+  void stop() { stopped_.store(true); }
+  /// Tells `counted` the data sets converted and failed since the start, after each round that
+  /// converted or failed any (on the thread of run()).
+  void setCountsHandler(std::function<void(std::size_t converted, std::size_t failed)> counted) {
+    counted_ = std::move(counted);
+  }
 
   /// Whether `name` is the name of a data set's input file: it ends with .ari or .se in any
   /// letter case.
@@ -110,7 +119,7 @@ class DataSetWatch {
   /// One line on stderr about the watch itself, with the time before it.
   void reportLine(const std::string& line);
   /// Counts the round's outcome and tells the status where it changed.
-  void count(std::size_t failed);
+  void count(std::size_t failed, std::size_t converted = 0);
 
   std::vector<Folder> folders_;
   FolderWatcher& watcher_;
@@ -118,7 +127,10 @@ class DataSetWatch {
   BatchReport& report_;
   WatchOptions options_;
   std::function<void(int)> statusChanged_;
-  std::size_t failed_ = 0;    ///< data sets failed since the start
+  std::function<void(std::size_t, std::size_t)> counted_;
+  std::size_t failed_ = 0;     ///< data sets failed since the start
+  std::size_t converted_ = 0;  ///< data sets converted since the start
+  std::atomic<bool> stopped_{false};
   bool acceptingNew_ = true;  ///< a change makes a data set pending that was not (not --once)
 };
 

@@ -101,6 +101,14 @@
         <source>Input pending in %1</source>
         <translation>%1 で入力待ち</translation>
     </message>
+    <message>
+        <source>&amp;Watch data folder</source>
+        <translation>データフォルダを監視(&amp;W)</translation>
+    </message>
+    <message>
+        <source>Watching %1: %2 converted, %3 failed</source>
+        <translation>%1 を監視中: 変換 %2 件、失敗 %3 件</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -40,6 +40,9 @@ FrameWindow::FrameWindow(const QString& title, const QString& statusWord) {
   setRecentDataFolders({});
   fileMenu_->insertSeparator(exitSeparator_);
   convertFilesAction_ = addFileCommand(tr("&Convert files..."));
+  // Converts each data set that arrives in the data folder, as the terminal converter's watch.
+  watchAction_ = addFileCommand(tr("&Watch data folder"));
+  watchAction_->setCheckable(true);
   // .ari files dropped from a file manager are converted as File > Convert files... does.
   setAcceptDrops(true);
 
@@ -67,7 +70,9 @@ FrameWindow::FrameWindow(const QString& title, const QString& statusWord) {
   pending_ = new QLabel(this);
   statusWord_ = new QLabel(statusWord, this);
   folder_ = new QLabel(this);
+  watch_ = new QLabel(this);
   statusBar()->addWidget(pending_, 1);
+  statusBar()->addPermanentWidget(watch_);
   statusBar()->addPermanentWidget(folder_);
   statusBar()->addPermanentWidget(statusWord_);
   resize(1280, 720);
@@ -123,6 +128,15 @@ void FrameWindow::setDataFolder(const QString& folder) {
   dataFolder_ = folder;
   folder_->setText(folder.isEmpty() ? QString() : QStringLiteral("d:\\data\\map\\ = ") + folder);
 }
+
+void FrameWindow::setWatchStatus(const QString& folder, qsizetype converted, qsizetype failed) {
+  watch_->setText(
+      folder.isEmpty()
+          ? QString()
+          : tr("Watching %1: %2 converted, %3 failed").arg(folder).arg(converted).arg(failed));
+}
+
+QString FrameWindow::watchText() const { return watch_->text(); }
 
 QAction* FrameWindow::curvesAction() const { return curvesDock_->toggleViewAction(); }
 

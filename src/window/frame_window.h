@@ -49,6 +49,11 @@ class FrameWindow : public QMainWindow {
   QAction* addFileCommand(const QString& text);
   /// The folder shown by setDataFolder().
   QString dataFolder() const { return dataFolder_; }
+  /// Shows in the status bar that `folder` is watched, with the data sets `converted` and
+  /// `failed` since the watch began; an empty `folder` for no watch.
+  void setWatchStatus(const QString& folder, qsizetype converted, qsizetype failed);
+  /// The text of the status bar's watch part, empty while no folder is watched.
+  QString watchText() const;
   /// Shows, in place of the pending note, which host file a diagnostic's name stood for.
   void setHostPathNote(const QString& note);
   /// Enables Pause and Resume as the program's state allows: `canPause` while it runs,
@@ -73,6 +78,8 @@ class FrameWindow : public QMainWindow {
   QAction* dataFolderAction() const { return dataFolderAction_; }
   QAction* openDataFolderAction() const { return openDataFolderAction_; }
   QAction* convertFilesAction() const { return convertFilesAction_; }
+  /// File > Watch data folder: checked while the data folder is watched.
+  QAction* watchAction() const { return watchAction_; }
   /// File > Recent data folders.
   QMenu* recentDataFoldersMenu() const { return recentDataFolders_; }
   /// The text of the status bar's data folder part.
@@ -102,6 +109,7 @@ class FrameWindow : public QMainWindow {
   QLabel* statusWord_ = nullptr;
   QLabel* pending_ = nullptr;
   QLabel* folder_ = nullptr;
+  QLabel* watch_ = nullptr;
   QString dataFolder_;
   QAction* exitAction_ = nullptr;
   QAction* pauseAction_ = nullptr;
@@ -112,6 +120,7 @@ class FrameWindow : public QMainWindow {
   QAction* dataFolderAction_ = nullptr;
   QAction* openDataFolderAction_ = nullptr;
   QAction* convertFilesAction_ = nullptr;
+  QAction* watchAction_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   QMenu* recentDataFolders_ = nullptr;
   /// The separator above Exit: the File menu's commands go before it.

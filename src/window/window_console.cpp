@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QUrl>
 #include <utility>
 
@@ -73,6 +74,8 @@ WindowConsole::WindowConsole(WindowConsoleSetup setup)
                    [this] { openConvertFilesDialog(); });
   QObject::connect(window_, &FrameWindow::filesDropped, window_,
                    [this](const QStringList& paths) { convertFiles(paths); });
+  QObject::connect(window_->watchAction(), &QAction::toggled, window_,
+                   [this](bool on) { watchDataFolder(on); });
 }
 
 WindowConsole::~WindowConsole() {
@@ -140,6 +143,40 @@ void WindowConsole::convertFiles(const QStringList& paths) {
   std::vector<std::string> hostPaths;
   for (const QString& path : paths) hostPaths.push_back(QFile::encodeName(path).toStdString());
   fileConversionHandler_(std::move(hostPaths));
+}
+
+void WindowConsole::setFolderWatchHandlers(std::function<bool(std::string folder)> start,
+                                           std::function<void()> stop) {
+  startWatch_ = std::move(start);
+  stopWatch_ = std::move(stop);
+}
+
+void WindowConsole::watchDataFolder(bool on) {
+  if (!on) {
+    watched_.clear();
+    if (stopWatch_) stopWatch_();
+    window_->setWatchStatus(QString(), 0, 0);
+    return;
+  }
+  QString folder = window_->dataFolder();
+  if (closing_ || folder.isEmpty() || !startWatch_ ||
+      !startWatch_(QFile::encodeName(folder).toStdString())) {
+    // Nothing to watch, or no watch in this build: the item stays unchecked.
+    QSignalBlocker blocker(window_->watchAction());
+    window_->watchAction()->setChecked(false);
+    return;
+  }
+  watched_ = folder;
+  window_->setWatchStatus(watched_, 0, 0);
+}
+
+void WindowConsole::showWatchCounts(std::size_t converted, std::size_t failed) {
+  post([this, converted, failed] {
+    // The last round of a watch unchecked meanwhile is not shown as a watch.
+    if (watched_.isEmpty()) return;
+    window_->setWatchStatus(watched_, static_cast<qsizetype>(converted),
+                            static_cast<qsizetype>(failed));
+  });
 }
 
 void WindowConsole::showConversionLine(const std::string& hostLine) {

@@ -94,6 +94,12 @@ class WindowConsole : public HostConsole {
   /// Takes the host paths of the files dropped onto the window or chosen with File > Convert
   /// files... (on the window's thread).
   void setFileConversionHandler(std::function<void(std::vector<std::string> paths)> handler);
+  /// Takes File > Watch data folder (on the window's thread): `start` watches the host folder
+  /// given, false where it cannot; `stop` ends the watch.
+  void setFolderWatchHandlers(std::function<bool(std::string folder)> start,
+                              std::function<void()> stop);
+  /// Shows the counts of the watch in the status bar (any thread; does not wait).
+  void showWatchCounts(std::size_t converted, std::size_t failed);
   /// Shows a line of the files' conversions, in host bytes, in Graphic1 (any thread; does not
   /// wait).
   void showConversionLine(const std::string& hostLine);
@@ -146,6 +152,8 @@ class WindowConsole : public HostConsole {
   void openConvertFilesDialog();
   /// Hands `paths` to the files' conversions.
   void convertFiles(const QStringList& paths);
+  /// File > Watch data folder checked or unchecked.
+  void watchDataFolder(bool on);
 
   WindowConsoleSetup setup_;
   DisplayCharset charset_;
@@ -160,6 +168,10 @@ class WindowConsole : public HostConsole {
   std::deque<QString> typed_;
   std::function<void(std::string)> dataFolderHandler_;
   std::function<void(std::vector<std::string>)> fileConversionHandler_;
+  std::function<bool(std::string)> startWatch_;
+  std::function<void()> stopWatch_;
+  // The folder watched, on the window's thread; empty while none is.
+  QString watched_;
   // The dialogue waits for a typed line, or its run has ended: files may be converted; and
   // whether they are. Guarded by the gate's lock.
   bool dialogueWaits_ = false;

@@ -38,6 +38,7 @@
 #include "window/window_batch_report.h"
 #include "window/window_console.h"
 #include "window/window_file_system.h"
+#include "window/window_folder_watch.h"
 #include "window/window_translation.h"
 #include "workbook/workbook_saver.h"
 
@@ -160,6 +161,16 @@ int runInWindow(ari2xls::StartUp& start, char* programArgument) {
   ari2xls::FileConversions conversions(console, batchContext, batchReport, &batchCurves);
   console.setFileConversionHandler(
       [&conversions](std::vector<std::string> paths) { conversions.convert(std::move(paths)); });
+  // File > Watch data folder: in the same context as the files, never at the same time as them.
+  ari2xls::WindowFolderWatch folderWatch(console, batchContext, batchReport, &batchCurves);
+  console.setFolderWatchHandlers(
+      [&folderWatch, &console](std::string folder) {
+        return folderWatch.start(std::move(folder),
+                                 [&console](std::size_t converted, std::size_t failed) {
+                                   console.showWatchCounts(converted, failed);
+                                 });
+      },
+      [&folderWatch] { folderWatch.stop(); });
   ari2xls::ConsoleClose dialogueClose(context.units(), workbookSaver);
 
   ari2xls::watchCloseSignals([&console](int signal) {
@@ -177,6 +188,7 @@ int runInWindow(ari2xls::StartUp& start, char* programArgument) {
           // The files' conversions start no further data set; their units close as the
           // dialogue's do, completing a table being written.
           conversions.close();
+          folderWatch.close();
           batchContext.units().closeAllUnits();
           batchWorkbookSaver.close();
           dialogueClose();

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -20,6 +21,7 @@
 
 #include "window/curves_pane.h"
 #include "window/file_conversions.h"
+#include "window/window_folder_watch.h"
 #include "window/window_session.h"
 
 using ari2xls::testing::WindowSession;
@@ -111,6 +113,7 @@ class FileConversionsTest : public QObject {
   void filesWaitForTheDialoguesDataSetToEnd();
   void convertFilesChoosesSeveralFilesInTheDataFolder();
   void filesNamedOnTheCommandLineAreConverted();
+  void watchDataFolderConvertsWhatArrivesUntilUnchecked();
 };
 
 void FileConversionsTest::droppedFilesConvertAsTheBatchWhileTheDialogueWaits() {
@@ -235,6 +238,68 @@ void FileConversionsTest::filesNamedOnTheCommandLineAreConverted() {
   QFile table(files.table());
   QVERIFY(table.open(QIODevice::ReadOnly));
   QCOMPARE(table.readAll(), sampleFile("abcari.xls"));
+}
+
+void FileConversionsTest::watchDataFolderConvertsWhatArrivesUntilUnchecked() {
+  WindowSession session;
+  session.start();
+  QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
+  QAction* watch = session.window().watchAction();
+  QVERIFY(watch->isCheckable());
+  QVERIFY(!watch->isChecked());
+  QVERIFY(session.window().watchText().isEmpty());
+  const QString folder = session.mapPath(QString()).chopped(1);
+  const QString status =
+      QStringLiteral("Watching ") + folder + QStringLiteral(": %1 converted, %2 failed");
+  watch->trigger();
+  QVERIFY(watch->isChecked());
+  // The start converts the data set whose table is missing, as the terminal watch does.
+  QTRY_COMPARE_WITH_TIMEOUT(session.window().watchText(), status.arg(1).arg(0), 20000);
+  QCOMPARE(session.mapFile(QStringLiteral("abcari.xls")), sampleFile("abcari.xls"));
+
+  // A line typed while watching waits: the dialogue stays at its prompt.
+  qsizetype before = session.dialogue()->lines().size();
+  session.typeLine(QStringLiteral("abc"));
+  writeFile(session.mapPath(QStringLiteral("def.se")), sampleFile("abc.se"));
+  writeFile(session.mapPath(QStringLiteral("def.ari")), "x y z\r\n");
+  QTRY_COMPARE_WITH_TIMEOUT(session.window().watchText(), status.arg(1).arg(1), 20000);
+  writeFile(session.mapPath(QStringLiteral("def.ari")), sampleFile("abc.ari"));
+  QTRY_COMPARE_WITH_TIMEOUT(session.window().watchText(), status.arg(2).arg(1), 20000);
+  QCOMPARE(session.mapFile(QStringLiteral("defari.xls")), sampleFile("abcari.xls"));
+  // Graphic1 shows the watch's own lines: the time, the data set, what came of it.
+  QStringList shown = session.dialogue()->lines().mid(before);
+  QRegularExpression converted(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ") +
+                               QRegularExpression::escape(folder) +
+                               QStringLiteral("/def\\.ari: converted$"));
+  qsizetype line = -1;
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    if (converted.match(shown[i]).hasMatch()) line = i;
+  }
+  QVERIFY2(line >= 0, qPrintable(shown.join(QLatin1Char('\n'))));
+  QVERIFY2(lineWith(shown, QStringLiteral("def.ari")) < line,
+           qPrintable(shown.join(QLatin1Char('\n'))));
+  // Nothing of the dialogue's data set came while the watch held it.
+  QCOMPARE(lineWith(shown, QStringLiteral("more data yes or no")), -1);
+
+  // Unchecked, the watch ends and the dialogue goes on with the line typed meanwhile.
+  watch->trigger();
+  QVERIFY(!watch->isChecked());
+  QVERIFY(session.window().watchText().isEmpty());
+  QTRY_VERIFY_WITH_TIMEOUT(!session.folderWatch().watching(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      lineWith(session.dialogue()->lines(), QStringLiteral("more data yes or no"), before) >= 0,
+      20000);
+  // A data set that arrives now is not converted: no watch is left to see it.
+  writeFile(session.mapPath(QStringLiteral("ghi.se")), sampleFile("abc.se"));
+  writeFile(session.mapPath(QStringLiteral("ghi.ari")), sampleFile("abc.ari"));
+  // Dropped files convert again once the watch has given back its turn; ghi is not among them.
+  qsizetype dropped = session.dialogue()->lines().size();
+  QVERIFY(drop(session.window(), {session.mapPath(QStringLiteral("def.ari"))}));
+  QTRY_VERIFY_WITH_TIMEOUT(
+      lineWith(session.dialogue()->lines(), QStringLiteral("converted,"), dropped) >= 0, 20000);
+  QVERIFY(!QFile::exists(session.mapPath(QStringLiteral("ghiari.xls"))));
+  QVERIFY(!session.folderWatch().watching());
+  QCOMPARE(session.window().watchText(), QString());
 }
 
 int runFileConversionsTests(int argc, char** argv) {

@@ -70,11 +70,22 @@ WindowSession::WindowSession(Options options) : options_(options) {
       std::make_unique<FileConversions>(*console_, *batchContext_, *batchReport_, curves_.get());
   console_->setFileConversionHandler(
       [this](std::vector<std::string> paths) { conversions_->convert(std::move(paths)); });
+  folderWatch_ =
+      std::make_unique<WindowFolderWatch>(*console_, *batchContext_, *batchReport_, curves_.get());
+  console_->setFolderWatchHandlers(
+      [this](std::string folder) {
+        return folderWatch_->start(std::move(folder),
+                                   [this](std::size_t converted, std::size_t failed) {
+                                     console_->showWatchCounts(converted, failed);
+                                   });
+      },
+      [this] { folderWatch_->stop(); });
 }
 
 WindowSession::~WindowSession() {
   holder_->release();
   conversions_.reset();
+  folderWatch_.reset();
   console_->stopProgram();
 }
 

@@ -10,18 +10,19 @@
 #include <mutex>
 #include <string>
 
+#include "driver/conversion_context.h"
 #include "hostfs/host_file_system.h"
 #include "hostfs/posix_file_system.h"
 #include "recordio/unit_table.h"
 #include "window/chosen_data_folder.h"
 #include "window/curves_listener.h"
-#include "window/file_conversions.h"
-#include "window/window_batch_report.h"
-#include "driver/conversion_context.h"
 #include "window/dialogue_view.h"
+#include "window/file_conversions.h"
 #include "window/frame_window.h"
+#include "window/window_batch_report.h"
 #include "window/window_console.h"
 #include "window/window_file_system.h"
+#include "window/window_folder_watch.h"
 
 namespace ari2xls::testing {
 
@@ -97,6 +98,8 @@ class WindowSession {
   HoldingFileSystem& holder() { return *holder_; }
   /// The conversions of the files dropped onto the window.
   FileConversions& conversions() { return *conversions_; }
+  /// File > Watch data folder's watch.
+  WindowFolderWatch& folderWatch() { return *folderWatch_; }
   /// Graphic1, or null before the first console line.
   DialogueView* dialogue() { return window().dialogueIfShown(); }
   /// Types `text` into Graphic1 and presses Enter.
@@ -129,6 +132,7 @@ class WindowSession {
   std::unique_ptr<ConversionContext> batchContext_;
   std::unique_ptr<WindowBatchReport> batchReport_;
   std::unique_ptr<FileConversions> conversions_;
+  std::unique_ptr<WindowFolderWatch> folderWatch_;
   ChosenDataFolder dataFolder_{std::nullopt};
 };
 
