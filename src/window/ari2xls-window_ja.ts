@@ -103,7 +103,7 @@
     </message>
     <message>
         <source>&amp;Watch data folder</source>
-        <translation>データフォルダを監視(&amp;W)</translation>
+        <translation>データフォルダーを監視(&amp;W)</translation>
     </message>
     <message>
         <source>Watching %1: %2 converted, %3 failed</source>

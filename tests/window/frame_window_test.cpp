@@ -284,6 +284,8 @@ void FrameWindowTest::menusAndTextsFollowTheLanguage_data() {
   QTest::addColumn<QString>("pending");
   QTest::addColumn<QString>("status");
   QTest::addColumn<QString>("curvesTitle");
+  QTest::addColumn<QString>("watchItem");
+  QTest::addColumn<QString>("watchStatus");
   QTest::newRow("English") << false
                            << QStringList{QStringLiteral("&File"), QStringLiteral("&View"),
                                           QStringLiteral("&Program")}
@@ -291,7 +293,9 @@ void FrameWindowTest::menusAndTextsFollowTheLanguage_data() {
                                           QStringLiteral("&Open data folder"),
                                           QStringLiteral("&Recent data folders")}
                            << QStringLiteral("Input pending in Graphic1")
-                           << QStringLiteral("Running") << QStringLiteral("Curves");
+                           << QStringLiteral("Running") << QStringLiteral("Curves")
+                           << QStringLiteral("&Watch data folder")
+                           << QStringLiteral("Watching /lab/run7: 2 converted, 1 failed");
   QTest::newRow("Japanese") << true
                             << QStringList{QStringLiteral("ファイル(&F)"),
                                            QStringLiteral("表示(&V)"),
@@ -300,7 +304,9 @@ void FrameWindowTest::menusAndTextsFollowTheLanguage_data() {
                                            QStringLiteral("データフォルダーを開く(&O)"),
                                            QStringLiteral("最近のデータフォルダー(&R)")}
                             << QStringLiteral("Graphic1 で入力待ち") << QStringLiteral("実行中")
-                            << QStringLiteral("曲線");
+                            << QStringLiteral("曲線")
+                            << QStringLiteral("データフォルダーを監視(&W)")
+                            << QStringLiteral("/lab/run7 を監視中: 変換 2 件、失敗 1 件");
 }
 
 void FrameWindowTest::menusAndTextsFollowTheLanguage() {
@@ -310,6 +316,8 @@ void FrameWindowTest::menusAndTextsFollowTheLanguage() {
   QFETCH(QString, pending);
   QFETCH(QString, status);
   QFETCH(QString, curvesTitle);
+  QFETCH(QString, watchItem);
+  QFETCH(QString, watchStatus);
   ari2xls::WindowTranslation translation(japanese);
   QCOMPARE(translation.translated(), japanese);
   WindowSession session(WindowSession::Options{.japanese = japanese});
@@ -321,6 +329,10 @@ void FrameWindowTest::menusAndTextsFollowTheLanguage() {
   for (QAction* action : file->actions().mid(0, 3)) shownCommands.append(action->text());
   QCOMPARE(shownCommands, fileCommands);
   QCOMPARE(session.window().curvesDock()->windowTitle(), curvesTitle);
+  QCOMPARE(session.window().watchAction()->text(), watchItem);
+  session.window().setWatchStatus(QStringLiteral("/lab/run7"), 2, 1);
+  QCOMPARE(session.window().watchText(), watchStatus);
+  session.window().setWatchStatus(QString(), 0, 0);
   session.start();
   QTRY_COMPARE(session.window().pendingText(), pending);
   QCOMPARE(session.window().statusWord(), status);
