@@ -104,8 +104,8 @@ TEST_F(SignalTest, TerminationAtTheNamePromptKillsTheProcessBySignal) {
 
 TEST_F(SignalTest, TerminationAfterNoEndsWithTheRunsStatus) {
   if (launchedOnWindows())
-    GTEST_SKIP() << "a Windows program gets no POSIX signal by number from another process: Ctrl-C "
-                    "and the console's close events take their place";
+    GTEST_SKIP() << "Wine ends a Windows program on SIGTERM itself, with no console close event "
+                    "the program could answer with the run's status";
   auto child = start();
   child->sendInput("zzz\n\n");
   ASSERT_TRUE(child->stillRunningAfter(kStayWatch)) << "No must keep the process";

@@ -44,9 +44,6 @@ std::string oldTable(const std::string& base) {
 using InterruptedRewriteTest = E2eTest;
 
 TEST_F(InterruptedRewriteTest, EveryTableIsTheOldOrTheNewOneWheneverTheSignalComes) {
-  if (launchedOnWindows())
-    GTEST_SKIP() << "a Windows program gets no POSIX signal by number from another process: Ctrl-C "
-                    "and the console's close events take their place";
   const DataSet set = workedExampleDataSet();
   const std::string newTable = set.expectedTableFile();
   for (int i = 0; i < kDataSets; ++i) writeDataSet(baseName(i), set);
@@ -65,7 +62,10 @@ TEST_F(InterruptedRewriteTest, EveryTableIsTheOldOrTheNewOneWheneverTheSignalCom
       writeMapFile(baseName(i) + "ari.xls", oldTable(baseName(i)));
     }
     const int delay = std::uniform_int_distribution<int>(0, kMaxDelayMicroseconds)(random);
-    const int signalNumber = signals[std::uniform_int_distribution<int>(0, 2)(random)];
+    // Wine ends a Windows program on SIGTERM and SIGHUP itself, before the program could finish
+    // the table it writes; SIGINT reaches it as the console's Ctrl-C event, which it answers.
+    const int signalNumber =
+        launchedOnWindows() ? SIGINT : signals[std::uniform_int_distribution<int>(0, 2)(random)];
     SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ": signal " +
                  sigabbrev_np(signalNumber) + " " + std::to_string(delay) +
                  " us after the first table's writing line");
@@ -82,7 +82,11 @@ TEST_F(InterruptedRewriteTest, EveryTableIsTheOldOrTheNewOneWheneverTheSignalCom
     const bool interrupted = describeEnd(result) != "exit 0";
     if (interrupted) {
       ++roundsInterrupted;
-      EXPECT_EQ(describeEnd(result), "signal " + std::to_string(signalNumber));
+      // A Windows program ended by Ctrl-C has the status STATUS_CONTROL_C_EXIT (0xC000013A),
+      // whose low byte a POSIX parent sees.
+      EXPECT_EQ(describeEnd(result), launchedOnWindows()
+                                         ? "exit " + std::to_string(0xC000013A & 0xff)
+                                         : "signal " + std::to_string(signalNumber));
     }
     for (int i = 0; i < kDataSets; ++i) {
       std::optional<std::string> table = readMapFile(baseName(i) + "ari.xls");
