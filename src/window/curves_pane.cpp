@@ -40,7 +40,11 @@ CurvesPane::CurvesPane(QWidget* parent) : QChartView(parent) {
   valueAxis_->setLabelFormat(QStringLiteral("%d"));
   chart->addAxis(channelAxis_, Qt::AlignBottom);
   chart->addAxis(valueAxis_, Qt::AlignLeft);
+  // The view starts with a chart of its own and only lets go of it for this one: it is deleted
+  // here, or it would stay for the life of the process.
+  QChart* first = this->chart();
   setChart(chart);
+  delete first;
   setMinimumSize(360, 280);
 }
 
