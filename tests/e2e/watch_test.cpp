@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -137,6 +138,26 @@ TEST_F(WatchTest, OnceConvertsWhatIsOutOfDateAndEnds) {
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(stamped(result.err), "ari2xls: TIME " + run8 + ": no such folder\n");
   EXPECT_EQ(stamped(result.out), "TIME " + map + sep() + "abc.ari: converted\n");
+}
+
+// With --output-dir the tables go there, and the start's up-to-date rule looks at them there.
+TEST_F(WatchTest, OnceIntoAnOutputDirectory) {
+  writeOldDataSet("abc", workedExampleDataSet());
+  const std::string out = driveRoot() + "/out";
+  std::filesystem::create_directory(out);
+  const std::vector<std::string> args = {"--watch", "--once", "--output-dir", programPath(out)};
+  RunResult result = run("", {.args = args});
+  EXPECT_EQ(describeEnd(result), "exit 0") << result.err;
+  EXPECT_EQ(stamped(result.out), "TIME " + shownMapDir() + sep() + "abc.ari: converted\n");
+  EXPECT_EQ(result.err, "");
+  std::ifstream table(out + "/abcari.xls", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(table), {}),
+            workedExampleDataSet().expectedTableFile());
+  EXPECT_FALSE(std::filesystem::exists(mapPath("abcari.xls")));
+
+  result = run("", {.args = args});
+  EXPECT_EQ(describeEnd(result), "exit 0");
+  EXPECT_EQ(result.out + result.err, "") << "the table in the output directory is up to date";
 }
 
 // Letter-case twins as in the batch: the first in byte order keeps the table, the other is a
