@@ -25,6 +25,7 @@
 #include "window/window_session.h"
 #include "window/window_translation.h"
 
+using ari2xls::testing::kEndLimitMs;
 using ari2xls::testing::shownBox;
 using ari2xls::testing::WindowSession;
 
@@ -255,7 +256,7 @@ void FrameWindowTest::newRunStartsTheDialogueAgainBelowTheEndedOne() {
   QCOMPARE(shownBox()->text(), questionText(0));
   QCOMPARE(session.window().statusWord(), QStringLiteral("Finished"));
   answer(QMessageBox::Yes);
-  QTRY_VERIFY(session.ended);
+  QTRY_VERIFY_WITH_TIMEOUT(session.ended, kEndLimitMs);
   QCOMPARE(session.endStatus, 0);
 }
 
@@ -273,7 +274,7 @@ void FrameWindowTest::closingDuringANewRunEndsWithOne() {
   QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
   // The ended run's status 0 is not the new run's: closed while it goes on, it ends with 1.
   session.window().exitAction()->trigger();
-  QTRY_VERIFY(session.ended);
+  QTRY_VERIFY_WITH_TIMEOUT(session.ended, kEndLimitMs);
   QCOMPARE(session.endStatus, 1);
 }
 

@@ -29,6 +29,7 @@
 #include "window/fixed_font.h"
 #include "window/window_session.h"
 
+using ari2xls::testing::kEndLimitMs;
 using ari2xls::testing::shownBox;
 using ari2xls::testing::WindowSession;
 
@@ -249,7 +250,7 @@ void WindowConsoleTest::missingRawChannelFileShowsErrorBoxThenQuestion() {
   // Yes closes the window after a moment; the failed run ends with status 1.
   auto answered = std::chrono::steady_clock::now();
   answer(QMessageBox::Yes);
-  QTRY_VERIFY(session.ended);
+  QTRY_VERIFY_WITH_TIMEOUT(session.ended, kEndLimitMs);
   QVERIFY(std::chrono::steady_clock::now() - answered >= std::chrono::milliseconds(20));
   QCOMPARE(session.endStatus, 1);
   QCOMPARE(session.endSignal, 0);
@@ -272,7 +273,7 @@ void WindowConsoleTest::hostPathNoteQuotesALineEnd() {
                                                session.driveRoot() +
                                                QStringLiteral("/lab'$'\\n''x/nofile.ari'"));
   answer(QMessageBox::Yes);
-  QTRY_VERIFY(session.ended);
+  QTRY_VERIFY_WITH_TIMEOUT(session.ended, kEndLimitMs);
 }
 
 void WindowConsoleTest::pauseHoldsTheConversionAndResumeFinishesIt() {

@@ -73,6 +73,10 @@ class HoldingFileSystem : public HostFileSystem {
   bool released_ = false;
 };
 
+/// How long a test waits for a session's end after the answer that ends it: generous, since a
+/// loaded machine under a window manager takes seconds to close a window.
+inline constexpr int kEndLimitMs = 30000;
+
 /// One run of the converter in a window over a temporary drive d: whose d:\data\map\ holds the
 /// sample data set abc, with the end of the process recorded instead of taken.
 class WindowSession {
