@@ -13,25 +13,9 @@
 #include "charset/charset_converter.h"
 #include "console/host_console.h"
 #include "console/line_reader.h"
+#include "console/terminal_console_setup.h"
 
 namespace ari2xls {
-
-/// What a TerminalConsole is started with.
-struct TerminalConsoleSetup {
-  /// The path the program was started by (argv[0]).
-  std::string programPath;
-  /// The host's character set, as nl_langinfo(CODESET) names it.
-  std::string hostCodeset;
-  /// True for the Japanese status words and question.
-  bool japaneseTexts = false;
-  /// True to leave out the end-of-run question after a normal end with status 0 where the
-  /// input is not a terminal: the console closes at once, as a Yes would close it.
-  bool quietEnd = false;
-  /// Where typed lines come from, output lines go, and boxes are shown.
-  int inputFd = 0;
-  int outputFd = 1;
-  int errorFd = 2;
-};
 
 /// The console on a plain terminal: output lines on stdout, typed lines from stdin, boxes and the
 /// end-of-run question on stderr, closing by the end of stdin or by SIGINT, SIGTERM or SIGHUP.

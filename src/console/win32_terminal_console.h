@@ -13,27 +13,9 @@
 #include "charset/charset_converter.h"
 #include "console/host_console.h"
 #include "console/line_reader.h"
+#include "console/terminal_console_setup.h"
 
 namespace ari2xls {
-
-/// What a TerminalConsole is started with.
-struct TerminalConsoleSetup {
-  /// The path the program was started by (argv[0]), in the system's ANSI code page.
-  std::string programPath;
-  /// The host's character set. A Windows console is read and written in code page 932 itself
-  /// and redirected streams carry the program's bytes, so the console converts nothing by it.
-  std::string hostCodeset;
-  /// True for the Japanese status words and question.
-  bool japaneseTexts = false;
-  /// True to leave out the end-of-run question after a normal end with status 0 where the
-  /// input is not a console: the console closes at once, as a Yes would close it.
-  bool quietEnd = false;
-  /// Where typed lines come from, output lines go, and boxes are shown: 0, 1 and 2 are the
-  /// process's standard handles, any other number a descriptor of the C runtime.
-  int inputFd = 0;
-  int outputFd = 1;
-  int errorFd = 2;
-};
 
 /// The console on a Windows console or redirected standard streams: output lines on stdout,
 /// typed lines from stdin, boxes and the end-of-run question on stderr. On the console itself
