@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "charset/code_page_932.h"
 #include "hostfs/dos_path.h"
 #include "hostfs/errno_refusal.h"
 #include "hostfs/posix_entry_lookup.h"
@@ -150,7 +151,11 @@ OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, const HostName
     }
   }
   HostName converted;
-  OpenResult result = convertName(fullName, converted);
+  const bool output = isOutputName(fullName);
+  std::size_t lastComponent = std::string::npos;
+  OpenResult result = convertBeside(fullName, output, converted, lastComponent)
+                          ? OpenResult{}
+                          : convertName(fullName, converted, lastComponent);
   if (result.refusal != OpenRefusal::kNone) {
     // A root that cannot be opened now is tried again at the next use: such a name is not kept.
     unkept_ = std::move(converted);
@@ -161,12 +166,19 @@ OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, const HostName
   constexpr std::size_t kKeptNames = 8;
   if (keptNames_.capacity() < kKeptNames) keptNames_.reserve(kKeptNames);
   if (keptNames_.size() == kKeptNames) keptNames_.clear();
-  keptNames_.push_back(KeptName{std::string(fullName), std::move(converted)});
+  keptNames_.push_back(
+      KeptName{std::string(fullName), std::move(converted), lastComponent, output});
   name = &keptNames_.back().name;
   return result;
 }
 
-OpenResult PosixFileSystem::convertName(std::string_view fullName, HostName& name) {
+bool PosixFileSystem::isOutputName(std::string_view fullName) const {
+  return place_.outputDirectory && std::find(place_.outputNames.begin(), place_.outputNames.end(),
+                                             fullName) != place_.outputNames.end();
+}
+
+OpenResult PosixFileSystem::convertName(std::string_view fullName, HostName& name,
+                                        std::size_t& lastComponent) {
   DosPath path;
   if (OpenRefusal refusal = parseDosPath(fullName, path); refusal != OpenRefusal::kNone) {
     return refused(refusal);
@@ -175,10 +187,8 @@ OpenResult PosixFileSystem::convertName(std::string_view fullName, HostName& nam
   // it, they are found, made and replaced.
   ResolutionRoot root;
   const std::string_view bare = fullName.substr(0, fullName.find('\0'));
-  const bool output = place_.outputDirectory &&
-                      std::find(place_.outputNames.begin(), place_.outputNames.end(), bare) !=
-                          place_.outputNames.end();
-  OpenResult rooted = output ? roots_.outputRootOf(path, root) : roots_.rootOf(path, root);
+  OpenResult rooted =
+      isOutputName(bare) ? roots_.outputRootOf(path, root) : roots_.rootOf(path, root);
   if (rooted.refusal == OpenRefusal::kInvalidDrive) return rooted;
   name.root = root.directory;
   name.hostDirectory = std::move(root.hostDirectory);
@@ -188,16 +198,60 @@ OpenResult PosixFileSystem::convertName(std::string_view fullName, HostName& nam
     name.components.push_back(std::move(*host));
   }
   name.endsWithSeparator = path.endsWithSeparator;
+  finishName(bare, name);
+  // A name beside this one has the same root where the components that choose it are all
+  // before its last one, and that one is below the root.
+  if (!path.endsWithSeparator && path.components.size() > ResolutionRoots::kDecidingComponents &&
+      root.firstComponent < path.components.size()) {
+    lastComponent = bare.size() - path.components.back().size();
+  }
+  // A root that cannot be opened is the refusal of every name below it.
+  return rooted;
+}
+
+bool PosixFileSystem::convertBeside(std::string_view fullName, bool output, HostName& name,
+                                    std::size_t& lastComponent) {
+  for (const KeptName& kept : keptNames_) {
+    if (kept.lastComponent == std::string::npos || kept.output != output ||
+        fullName.size() <= kept.lastComponent ||
+        fullName.substr(0, kept.lastComponent) !=
+            std::string_view(kept.fullName).substr(0, kept.lastComponent)) {
+      continue;
+    }
+    // The rest is one component, read from the start of a character as the whole name is.
+    const std::string_view last = fullName.substr(kept.lastComponent);
+    for (std::size_t i = 0; i < last.size();) {
+      const std::size_t length = cp932CharacterLength(last, i);
+      if (length == 1 &&
+          (last[i] == '\\' || isForbiddenInName(static_cast<unsigned char>(last[i])))) {
+        return false;
+      }
+      i += length;
+    }
+    std::optional<std::string> host = charset_.toHost(last);
+    if (!host) return false;
+    name.root = kept.name.root;
+    name.hostDirectory = kept.name.hostDirectory;
+    name.components = kept.name.components;
+    name.components.back() = std::move(*host);
+    name.endsWithSeparator = false;
+    name.exact = false;
+    finishName(fullName, name);
+    lastComponent = kept.lastComponent;
+    return true;
+  }
+  return false;
+}
+
+void PosixFileSystem::finishName(std::string_view fullName, HostName& name) const {
   if (!place_.exactName.empty() && !name.endsWithSeparator && !name.components.empty() &&
-      fullName.substr(0, fullName.find('\0')) == place_.exactName) {
+      fullName == place_.exactName) {
     name.components.back() = place_.exactEntry;
     name.exact = true;
   }
   name.path = joinComponents(name.components);
   // A trailing separator makes the host see a directory: a file of that name is not found.
   if (name.endsWithSeparator && !name.components.empty()) name.path += '/';
-  // A root that cannot be opened is the refusal of every name below it.
-  return rooted;
 }
 
 int PosixFileSystem::statFindingCase(const HostName& name, struct stat& status,

@@ -118,6 +118,10 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   struct KeptName {
     std::string fullName;
     HostName name;
+    /// Where the last component of `fullName` starts, when a name that differs from it only
+    /// there converts beside it (see convertBeside()); npos otherwise.
+    std::size_t lastComponent = std::string::npos;
+    bool output = false;  ///< one of the data set's outputs
   };
   /// What an open for reading and writing found when it looked at its name: the read-only retry
   /// that follows its refusal at once goes by it instead of looking again.
@@ -134,8 +138,20 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   /// Where its root cannot be opened, `name` is still the name (until the next call) with that
   /// refusal.
   OpenResult hostNameOf(std::string_view fullName, const HostName*& name, bool* kept = nullptr);
-  /// Converts `fullName` into `name`, or gives the refusal of a name that has none.
-  OpenResult convertName(std::string_view fullName, HostName& name);
+  /// Converts `fullName` into `name`, or gives the refusal of a name that has none;
+  /// `lastComponent` as KeptName has it.
+  OpenResult convertName(std::string_view fullName, HostName& name, std::size_t& lastComponent);
+  /// Converts `fullName`, one of the outputs where `output`, from a kept name of the same
+  /// directory and kind that differs from it only in the last component: that component alone
+  /// is checked and converted. False where there is none, or the component is not a plain one
+  /// (convertName() then says why).
+  bool convertBeside(std::string_view fullName, bool output, HostName& name,
+                     std::size_t& lastComponent);
+  /// Whether `fullName` is one of the outputs of a data set with an output directory.
+  bool isOutputName(std::string_view fullName) const;
+  /// Makes `name`, converted from `fullName`, the exact entry of the data set's place where it
+  /// is that entry's name, and joins its path.
+  void finishName(std::string_view fullName, HostName& name) const;
   /// stat(2) of `name`, finding its components under another letter case where the exact path
   /// is missing: 0 or errno. `found` is the path found that way, and stays empty where the
   /// exact path was looked at last.

@@ -16,6 +16,7 @@ namespace {
 
 // The components of d:\data\map\ after the drive.
 constexpr std::array<std::string_view, 2> kDataDirectoryComponents = {"data", "map"};
+static_assert(kDataDirectoryComponents.size() == ResolutionRoots::kDecidingComponents);
 
 // Whether `path` names d:\data\map\ or something in it; DOS names ignore the letter case.
 bool isInDataDirectory(const DosPath& path) {

@@ -33,6 +33,11 @@ class ResolutionRoots {
   ResolutionRoots(const ResolutionRoots&) = delete;
   ResolutionRoots& operator=(const ResolutionRoots&) = delete;
 
+  /// The leading components by which rootOf() tells the data directory from the rest of the
+  /// drive: two paths of one drive with as many components, alike in more than these, have
+  /// the same root, and so have two such paths of outputRootOf().
+  static constexpr std::size_t kDecidingComponents = 2;
+
   /// The root of `path` in `root`, or the refusal: kInvalidDrive for a letter without a
   /// mapping, or why the directory cannot be opened (then root.directory is -1, and the open
   /// is tried again at the next use).

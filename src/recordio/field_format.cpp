@@ -89,6 +89,7 @@ struct FlatRow {
   std::array<FieldStep, N> steps{};
   std::size_t fields = 0;
   std::size_t length = 0;
+  std::size_t cellWidth = 0;
 };
 
 template <std::size_t N>
@@ -99,13 +100,20 @@ constexpr FlatRow<N> flatRow(std::span<const FieldElement> elements) {
     row.fields += step.width > 0 ? 1 : 0;
     row.length += step.width > 0 ? static_cast<std::size_t>(step.width) : 1;
   }
+  // Fields of one width, each followed by the same literal byte.
+  bool uniform = N % 2 == 0;
+  for (std::size_t i = 0; uniform && i < N; i += 2) {
+    uniform = row.steps[i].width > 0 && row.steps[i].width == row.steps[0].width &&
+              row.steps[i + 1].width == 0 && row.steps[i + 1].literal == row.steps[1].literal;
+  }
+  if (uniform) row.cellWidth = static_cast<std::size_t>(row.steps[0].width);
   return row;
 }
 
 constexpr auto kBlockNumberRow = flatRow<flatStepCount(kBlockNumberElements)>(kBlockNumberElements);
 constexpr auto kTableRow = flatRow<flatStepCount(kTableRowElements)>(kTableRowElements);
 constexpr auto kCompanionRow = flatRow<flatStepCount(kCompanionElements)>(kCompanionElements);
-static_assert(kTableRow.fields == 6 && kTableRow.length == 66);
+static_assert(kTableRow.fields == 6 && kTableRow.length == 66 && kTableRow.cellWidth == 10);
 
 /// What a walk over a layout does at each element it reaches.
 class FieldVisitor {
@@ -179,12 +187,75 @@ class LayoutWalk {
   std::size_t left_;
 };
 
-/// Builds output records: each value right-justified in its field, a minus sign directly before
-/// the first digit, no plus sign, at least one digit; w asterisks when the digits do not fit.
+// "00" to "99", the two digits of each number below 100.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The positions of the widest 16-bit value, -32768: every value fits a field this wide.
+constexpr std::size_t kWidestValue = 6;
+
+// The two digits of `n`, below 100, at `at`.
+inline void placePair(char* at, unsigned n) { std::memcpy(at, &kDigitPairs[2 * n], 2); }
+
+// Writes the digits of `magnitude` (at most 32768) and the sign of a negative value so that
+// they end right before `end`: two digits at a time from the right, without a loop, since a
+// 16-bit value has five digits at most.
+inline void placeDigits(char* end, unsigned magnitude, bool negative) {
+  char* p;
+  if (magnitude < 10) {
+    p = end - 1;
+    *p = static_cast<char>('0' + magnitude);
+  } else if (magnitude < 100) {
+    p = end - 2;
+    placePair(p, magnitude);
+  } else {
+    const unsigned high = magnitude / 100;  // below 328
+    placePair(end - 2, magnitude % 100);
+    if (high < 10) {
+      p = end - 3;
+      *p = static_cast<char>('0' + high);
+    } else if (high < 100) {
+      p = end - 4;
+      placePair(p, high);
+    } else {
+      placePair(end - 4, high % 100);
+      p = end - 5;
+      *p = static_cast<char>('0' + high / 100);
+    }
+  }
+  if (negative) p[-1] = '-';
+}
+
+/// Builds the record of a table row in place: `N` fields of width `W`, wide enough for every
+/// 16-bit value, each followed by `literal`. The bytes built are those of the layout walk.
+template <std::size_t N, std::size_t W>
+std::size_t buildUniformRow(char* at, const int16_t* values, char literal) {
+  static_assert(W >= kWidestValue && W <= 16, "no asterisks; two fixed blank fills a field");
+  constexpr uint64_t kBlanks = 0x2020202020202020u;
+  for (std::size_t i = 0; i < N; ++i) {
+    // Two overlapping fixed-size blank fills cover the field.
+    std::memcpy(at, &kBlanks, 8);
+    std::memcpy(at + W - 8, &kBlanks, 8);
+    const int value = values[i];
+    placeDigits(at + W, static_cast<unsigned>(value < 0 ? -value : value), value < 0);
+    at[W] = literal;
+    at += W + 1;
+  }
+  return N * (W + 1);
+}
+
+/// Builds output records in place on their unit: each value right-justified in its field, a
+/// minus sign directly before the first digit, no plus sign, at least one digit; w asterisks
+/// when the digits do not fit.
 class RecordBuilder final : public FieldVisitor {
  public:
-  RecordBuilder(FileUnit& unit, std::span<const int16_t> values)
-      : unit_(unit), values_(values), room_(recordRoom()) {}
+  RecordBuilder(FileUnit& unit, std::span<const int16_t> values) : unit_(unit), values_(values) {}
 
   void integerField(int width) override {
     const std::size_t w = static_cast<std::size_t>(width);
@@ -204,13 +275,18 @@ class RecordBuilder final : public FieldVisitor {
   void writeRow(const FieldFormat& format) {
     char* at = extend(format.rowLength);
     const int16_t* value = values_.data() + next_;
-    for (const FieldStep& step : format.row) {
-      if (step.width > 0) {
-        const std::size_t w = static_cast<std::size_t>(step.width);
-        formatInteger(at, w, *value++);
-        at += w;
-      } else {
-        *at++ = step.literal;
+    if (format.rowCellWidth == kTableCellWidth && format.rowFields == kTableCells) {
+      // The table's row, the record written most, without a step per position.
+      buildUniformRow<kTableCells, kTableCellWidth>(at, value, format.row[1].literal);
+    } else {
+      for (const FieldStep& step : format.row) {
+        if (step.width > 0) {
+          const std::size_t w = static_cast<std::size_t>(step.width);
+          formatInteger(at, w, *value++);
+          at += w;
+        } else {
+          *at++ = step.literal;
+        }
       }
     }
     next_ += format.rowFields;
@@ -218,19 +294,11 @@ class RecordBuilder final : public FieldVisitor {
 
   /// Stores the record built so far; its length is the rightmost position filled.
   void finishRecord(RecordFlush flush) {
-    unit_.writeRecord(std::string_view(room_.data(), length_), flush);
+    unit_.writeBuiltRecord(length_, flush);
     length_ = 0;
   }
 
  private:
-  // One buffer serves every record the program's thread builds, so that writing a table row
-  // allocates nothing once the first has been written. Only its first length_ bytes are the
-  // record; it is written in place, without the checks of appending to a string.
-  static std::string& recordRoom() {
-    thread_local std::string room;
-    return room;
-  }
-
   // The digits of a 16-bit value's magnitude, at most 32768.
   static std::size_t digitCount(unsigned magnitude) {
     return magnitude < 10      ? 1
@@ -243,7 +311,6 @@ class RecordBuilder final : public FieldVisitor {
   // Writes `value` into the `w` positions at `field`, which kSlack bytes follow.
   static void formatInteger(char* const field, std::size_t w, int16_t value) {
     unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
-    // Every 16-bit value fits a field as wide as the widest of them.
     if (w < kWidestValue && digitCount(magnitude) + (value < 0 ? 1 : 0) > w) {
       std::fill_n(field, w, '*');
       return;
@@ -254,52 +321,26 @@ class RecordBuilder final : public FieldVisitor {
     } else {
       std::fill_n(field, w, ' ');
     }
-    // The digits from the right, two at a time, then the sign.
-    char* p = field + w;
-    while (magnitude >= 100) {
-      p -= 2;
-      std::memcpy(p, &kDigitPairs[2 * (magnitude % 100)], 2);
-      magnitude /= 100;
-    }
-    if (magnitude >= 10) {
-      p -= 2;
-      std::memcpy(p, &kDigitPairs[2 * magnitude], 2);
-    } else {
-      *--p = static_cast<char>('0' + magnitude);
-    }
-    if (value < 0) *--p = '-';
+    placeDigits(field + w, magnitude, value < 0);
   }
 
-  // "00" to "99", the two digits of each number below 100.
-  static constexpr std::array<char, 200> kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-      pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-      pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-  }();
-
-  // The next `n` bytes of the record, the buffer grown when it is too short; kSlack bytes after
-  // them are in the buffer too.
+  // The next `n` bytes of the record, built on the unit after the bytes before them; kSlack
+  // bytes after them may be written too.
   char* extend(std::size_t n) {
-    if (room_.size() - length_ < n + kSlack) {
-      room_.resize(std::max(2 * room_.size(), length_ + n + kSlack));
-    }
-    char* at = room_.data() + length_;
+    char* at = unit_.recordRoom(length_ + n) + length_;
     length_ += n;
     return at;
   }
 
   // Bytes past the record's end that may be written before they are part of it.
-  static constexpr std::size_t kSlack = 16;
-  // The positions of the widest 16-bit value, -32768.
-  static constexpr std::size_t kWidestValue = 6;
+  static constexpr std::size_t kSlack = FileUnit::kRecordSlack;
+  // The table's row: six fields of width 10, each with its TAB.
+  static constexpr std::size_t kTableCells = 6;
+  static constexpr std::size_t kTableCellWidth = 10;
 
   FileUnit& unit_;
   std::span<const int16_t> values_;
   std::size_t next_ = 0;
-  std::string& room_;
   std::size_t length_ = 0;
 };
 
@@ -357,11 +398,13 @@ class RecordReader final : public FieldVisitor {
 }  // namespace
 
 constinit const FieldFormat BlockNumberLayout{kBlockNumberElements, kBlockNumberRow.steps,
-                                              kBlockNumberRow.fields, kBlockNumberRow.length};
+                                              kBlockNumberRow.fields, kBlockNumberRow.length,
+                                              kBlockNumberRow.cellWidth};
 constinit const FieldFormat TableRowLayout{kTableRowElements, kTableRow.steps, kTableRow.fields,
-                                           kTableRow.length};
+                                           kTableRow.length, kTableRow.cellWidth};
 constinit const FieldFormat CompanionLayout{kCompanionElements, kCompanionRow.steps,
-                                            kCompanionRow.fields, kCompanionRow.length};
+                                            kCompanionRow.fields, kCompanionRow.length,
+                                            kCompanionRow.cellWidth};
 
 void writeFieldRecord(UnitTable& units, int unit, const FieldFormat& format,
                       std::span<const int16_t> values, RecordFlush flush) {

@@ -40,6 +40,9 @@ struct FieldFormat {
   std::size_t rowFields = 0;
   /// The positions of `row`, the length of such a record.
   std::size_t rowLength = 0;
+  /// Where `row` is fields of one width, each followed by the same one-byte literal: that
+  /// width (0 otherwise).
+  std::size_t rowCellWidth = 0;
 };
 
 /// One integer field of width 3: the block number lines and the typed 1/0 answer.

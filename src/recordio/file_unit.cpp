@@ -1,5 +1,6 @@
 #include "recordio/file_unit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -65,7 +66,7 @@ void FileUnit::open(std::string_view name, OpenStatus status) {
   }
   handle_ = result.handle;
   readOnly_ = readOnly;
-  output_.clear();
+  outputLength_ = 0;
   cutPending_ = true;
   wrote_ = false;
   if (buffer_.size() < kWindowSize + kReadSlack) buffer_.resize(kWindowSize + kReadSlack);
@@ -90,9 +91,9 @@ void FileUnit::close() {
   if (isConsole()) return;
   // Records held back for a statement that never came are written before the file is let go.
   uint32_t error = 0;
-  if (!output_.empty()) {
-    error = files_.write(handle_, output_.data(), output_.size());
-    output_.clear();
+  if (outputLength_ != 0) {
+    error = files_.write(handle_, output_.data(), outputLength_);
+    outputLength_ = 0;
   }
   uint32_t closeError = files_.close(handle_);
   handle_ = -1;
@@ -222,19 +223,43 @@ void FileUnit::readRecord() {
   findRecordLimit();
 }
 
+void FileUnit::connectForWriting() {
+  if (!isConsole()) fail(kWriteError);
+  connectConsole();
+}
+
 void FileUnit::writeRecord(std::string_view bytes, RecordFlush flush) {
-  if (!connected_) {
-    if (!isConsole()) fail(kWriteError);
-    connectConsole();
-  }
+  if (!connected_) connectForWriting();
   if (isConsole()) {
     uint32_t error = console_.writeLine(bytes);
     if (error != 0) fail(kWriteError, error);
     return;
   }
   if (readOnly_) fail(kWriteToReadOnly);
-  output_.append(bytes);
-  output_.append("\r\n");
+  std::memcpy(recordRoom(bytes.size()), bytes.data(), bytes.size());
+  storeRecord(bytes.size(), flush);
+}
+
+void FileUnit::writeBuiltRecord(std::size_t length, RecordFlush flush) {
+  if (!connected_) connectForWriting();
+  if (isConsole()) {
+    uint32_t error = console_.writeLine(std::string_view(output_.data() + outputLength_, length));
+    if (error != 0) fail(kWriteError, error);
+    return;
+  }
+  if (readOnly_) fail(kWriteToReadOnly);
+  storeRecord(length, flush);
+}
+
+void FileUnit::growOutput(std::size_t n) {
+  output_.resize(std::max(2 * output_.size(), outputLength_ + n + kRecordSlack + 2));
+}
+
+void FileUnit::storeRecord(std::size_t length, RecordFlush flush) {
+  char* const end = output_.data() + outputLength_ + length;
+  end[0] = '\r';
+  end[1] = '\n';
+  outputLength_ += length + 2;
   // From the first record on, the file's old content is lost until the connection is closed.
   if (cutPending_ && owner_ != nullptr) owner_->beginRewrite(*this);
   wrote_ = true;
@@ -242,8 +267,8 @@ void FileUnit::writeRecord(std::string_view bytes, RecordFlush flush) {
   // One write for the held records and this one: where the file system stops taking bytes, the
   // file holds what writing them one by one would have left, and this statement stands where
   // theirs did.
-  uint32_t error = files_.write(handle_, output_.data(), output_.size());
-  output_.clear();
+  uint32_t error = files_.write(handle_, output_.data(), outputLength_);
+  outputLength_ = 0;
   if (error != 0) failRewrite(error);
   if (cutPending_) {
     // The first record of a connection cuts the file after it: nothing of an older, longer

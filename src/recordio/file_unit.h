@@ -90,6 +90,18 @@ class FileUnit {
   /// Stores one record. The first record of a connection is always written at once, since the
   /// cut follows it.
   void writeRecord(std::string_view bytes, RecordFlush flush = RecordFlush::kNow);
+  /// Bytes past the `n` asked of recordRoom() that may be written too.
+  static constexpr std::size_t kRecordSlack = 16;
+  /// The place where the next record may be built in place: `n` bytes and kRecordSlack more.
+  /// What an earlier call returned moves, but the bytes built there come along. A record of a
+  /// file is built behind the records held back for it, so that none of them is copied again.
+  char* recordRoom(std::size_t n) {
+    if (output_.size() - outputLength_ < n + kRecordSlack + 2) growOutput(n);
+    return output_.data() + outputLength_;
+  }
+  /// Stores the first `length` bytes built at recordRoom() as one record, as writeRecord()
+  /// stores its bytes.
+  void writeBuiltRecord(std::size_t length, RecordFlush flush = RecordFlush::kNow);
 
   /// Ends the run with `number`, naming this unit and its file.
   [[noreturn]] void fail(int16_t number, uint32_t systemError = 0) const;
@@ -97,6 +109,13 @@ class FileUnit {
  private:
   /// Ends the run with error 38 for a failed write or cut of a file being rewritten.
   [[noreturn]] void failRewrite(uint32_t systemError);
+  /// Makes recordRoom(n) fit in output_, keeping its bytes.
+  void growOutput(std::size_t n);
+  /// Connects the console unit on its first record, or ends the run for a file unit that is
+  /// not connected.
+  void connectForWriting();
+  /// Stores the `length` bytes at the end of output_ as a record of the file.
+  void storeRecord(std::size_t length, RecordFlush flush);
   void connectConsole();
   int peekSlow();
   void findRecordLimit();
@@ -127,8 +146,11 @@ class FileUnit {
   bool lineEndFound_ = false;  // the current record's line end lies at limit_
   std::size_t lineEnd_ = 0;    // with lineEndFound_, where its LF is
 
-  // The records held back for the next one, then the record being written, each with its CR LF.
+  // Its first outputLength_ bytes are the records held back for the next one, each with its
+  // CR LF; the record being written is built after them. The rest is room, never shrunk, so
+  // that writing a record allocates nothing once the first has been written.
   std::string output_;
+  std::size_t outputLength_ = 0;
 };
 
 /// Holds a unit for the duration of one statement, so that closing all units passes over it.

@@ -14,22 +14,7 @@ UnitTable::UnitTable(HostFileSystem& files, HostConsole& console)
       consoleInput_(kConsoleInputUnit, files, console, this),
       consoleOutput_(kConsoleOutputUnit, files, console, this) {}
 
-FileUnit& UnitTable::unit(int number) {
-  switch (number) {
-    case kRawChannelUnit:
-      return rawChannel_;
-    case kCompanionUnit:
-      return companion_;
-    case kTableUnit:
-      return table_;
-    case kConsoleInputUnit:
-      return consoleInput_;
-    case kConsoleOutputUnit:
-      return consoleOutput_;
-    default:
-      raiseFatalError(kBoundsExceeded);
-  }
-}
+void UnitTable::failUnknownUnit() { raiseFatalError(kBoundsExceeded); }
 
 void UnitTable::openUnit(int number, std::string_view name, OpenStatus status) {
   FileUnit& u = unit(number);

@@ -68,12 +68,29 @@ class UnitTable {
   /// failed (the run ends, and closing need not wait for it), and done at every disconnection.
   void endRewrite(FileUnit& unit);
 
-  /// The unit `number` (8, 9, 10, -3 or -2).
-  FileUnit& unit(int number);
+  /// The unit `number` (8, 9, 10, -3 or -2); inline, since every statement asks for it.
+  FileUnit& unit(int number) {
+    switch (number) {
+      case kRawChannelUnit:
+        return rawChannel_;
+      case kCompanionUnit:
+        return companion_;
+      case kTableUnit:
+        return table_;
+      case kConsoleInputUnit:
+        return consoleInput_;
+      case kConsoleOutputUnit:
+        return consoleOutput_;
+      default:
+        failUnknownUnit();
+    }
+  }
   /// The file system the units' files are on.
   HostFileSystem& files() { return files_; }
 
  private:
+  /// Ends the run for a unit number the program does not have.
+  [[noreturn]] static void failUnknownUnit();
   /// Disconnects `u`, ending its rewrite; mutex_ is held.
   void closeLocked(FileUnit& u);
   /// Blocks the program's thread for good once a console has closed the units.

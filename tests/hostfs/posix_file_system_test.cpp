@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "hostfs/data_set_place.h"
 #include "recordio/fatal_io_error.h"
 #include "recordio/unit_table.h"
 #include "support/failure_of.h"
@@ -655,6 +656,62 @@ TEST_F(PosixFileSystemTest, Utf8HostGetsConvertedNames) {
   EXPECT_EQ(dir.entries(), (std::set<std::string>{DATA_UTF8 ".ari", "\xe3\x82\xbd.se"}));
   // The ASCII part of a converted name is matched ignoring case.
   EXPECT_EQ(contentOf(utf8, "d:\\" DATA_CP932 ".ARI"), "j");
+}
+
+TEST_F(PosixFileSystemTest, ANameBesideAKeptOneResolvesAsOnItsOwn) {
+  // A data set's names share their folder: the second is converted from the first where only
+  // their last components differ. It must come out as if it had been converted alone.
+  dir.makeDirectories("data/map");
+  dir.makeDirectories("out");
+  dir.makeDirectories("a/b");
+  DataSetPlace place;
+  place.exactName = "d:\\data\\map\\EXACT.ari";
+  place.exactEntry = "Exact.ari";
+  struct Case {
+    const char* what;
+    std::string first;
+    std::string second;
+    bool output;  // in a data set whose table goes to out/
+  };
+  const Case cases[] = {
+      {"sibling", "d:\\data\\map\\abc.ari", "d:\\data\\map\\abc.se", false},
+      {"other case", "d:\\data\\map\\abc.ari", "d:\\DATA\\map\\abc.se", false},
+      {"trail byte 5C", "d:\\data\\map\\abc.ari", "d:\\data\\map\\\x83\x5c.se", false},
+      {"not converted", "d:\\data\\map\\abc.ari", "d:\\data\\map\\\x85\x40.se", false},
+      {"forbidden byte", "d:\\data\\map\\abc.ari", "d:\\data\\map\\a*c.se", false},
+      {"separator", "d:\\data\\map\\abc.ari", "d:\\data\\map\\x\\abc.se", false},
+      {"trailing separator", "d:\\data\\map\\abc.ari", "d:\\data\\map\\abc\\", false},
+      {"exact entry", "d:\\data\\map\\abc.ari", "d:\\data\\map\\EXACT.ari", false},
+      {"from the exact entry", "d:\\data\\map\\EXACT.ari", "d:\\data\\map\\abc.se", false},
+      {"data directory decided", "d:\\data\\x.ari", "d:\\data\\map", false},
+      {"deep", "d:\\a\\b\\c.ari", "d:\\a\\b\\d.se", false},
+      {"output beside input", "d:\\data\\map\\abc.ari", "d:\\data\\map\\abcari.xls", true},
+      {"input beside output", "d:\\data\\map\\abcari.xls", "d:\\data\\map\\abc.ari", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataSetPlace at = place;
+    if (c.output) {
+      at.outputDirectory = dir.path() + "/out";
+      at.outputNames = {"d:\\data\\map\\abcari.xls"};
+    }
+    PosixFileSystem beside(drives(), "UTF-8");
+    beside.startDataSet(at);
+    PosixFileSystem alone(drives(), "UTF-8");
+    alone.startDataSet(at);
+    beside.hostPath(c.first);
+    EXPECT_EQ(beside.hostPath(c.second), alone.hostPath(c.second));
+    OpenResult opened = beside.open(c.second, OpenMode::kCreateIfMissing, OpenAccess::kReadWrite);
+    if (opened.refusal == OpenRefusal::kNone) beside.close(opened.handle);
+    OpenResult expected = alone.open(c.second, OpenMode::kExisting, OpenAccess::kReadWrite);
+    if (expected.refusal == OpenRefusal::kNone) alone.close(expected.handle);
+    EXPECT_EQ(opened.refusal == OpenRefusal::kNone, expected.refusal == OpenRefusal::kNone);
+    EXPECT_EQ(opened.refusal == OpenRefusal::kInvalidName,
+              expected.refusal == OpenRefusal::kInvalidName);
+  }
+  EXPECT_EQ(dir.entries("data/map"),
+            (std::set<std::string>{"abc.ari", "abc.se", "\xe3\x82\xbd.se", "Exact.ari"}));
+  EXPECT_EQ(dir.entries("out"), std::set<std::string>{"abcari.xls"});
 }
 
 TEST_F(PosixFileSystemTest, Utf8HostRefusesNamesThatDoNotConvert) {

@@ -152,6 +152,44 @@ TEST(FieldFormatTest, WritesTheRecordToAFileWithItsLineEnd) {
   EXPECT_EQ(files.files[name].bytes, "  3\r\n");
 }
 
+// The file bytes of one block as the table writes it: a block number written at once, then
+// `rows` held back each for the next and written with the last, all by `format`.
+std::string writtenBlock(const FieldFormat& format, const std::vector<std::vector<int16_t>>& rows) {
+  MemoryFileSystem files;
+  FakeConsole console;
+  UnitTable units(files, console);
+  const std::string name = "d:\\data\\map\\abcari.xls";
+  units.openUnit(kTableUnit, name, OpenStatus::kUnknown);
+  const int16_t block[] = {1};
+  writeFieldRecord(units, kTableUnit, BlockNumberLayout, block);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    writeFieldRecord(units, kTableUnit, format, rows[i],
+                     i + 1 < rows.size() ? RecordFlush::kWithNext : RecordFlush::kNow);
+  }
+  units.closeUnit(kTableUnit);
+  return files.files[name].bytes;
+}
+
+TEST(FieldFormatTest, TableRowsWrittenDirectlyAreThoseOfTheLayoutWalk) {
+  // The same layout without its flat row is written by walking its elements.
+  const FieldFormat walked{TableRowLayout.elements};
+  ASSERT_TRUE(walked.row.empty());
+  const std::vector<std::vector<int16_t>> rows = {
+      {-32768, 32767, -32767, 32766, 0, -1},     {1, 9, 10, 99, 100, 999},
+      {1000, 9999, 10000, 32768 - 1, -9, -10},   {-99, -100, -999, -1000, -9999, -10000},
+      {101, -101, 10001, -10001, 12345, -23456}, {7, 70, 700, 7000, 20000, -30000},
+  };
+  for (const std::vector<int16_t>& row : rows) {
+    EXPECT_EQ(writtenLines(TableRowLayout, row), writtenLines(walked, row)) << row[0];
+  }
+  EXPECT_EQ(writtenBlock(TableRowLayout, rows), writtenBlock(walked, rows));
+  // Other numbers of values than six go the general way and give the walk's records.
+  for (std::size_t count : {0u, 5u, 7u, 13u}) {
+    std::vector<int16_t> values(count, -32768);
+    EXPECT_EQ(writtenLines(TableRowLayout, values), writtenLines(walked, values)) << count;
+  }
+}
+
 TEST(FieldFormatTest, ReadsTheTypedAnswerFromItsFirstThreeCharacters) {
   struct Case {
     const char* line;
