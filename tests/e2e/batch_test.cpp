@@ -447,26 +447,27 @@ TEST_F(BatchTest, NamesInTheHostCharacterSetMustConvertBothWays) {
 }
 
 TEST_F(BatchTest, ASignalEndsTheBatchWithEveryTableWhole) {
-  if (launchedOnWindows())
-    GTEST_SKIP() << "a Windows program gets no POSIX signal by number from another process: Ctrl-C "
-                    "and the console's close events take their place";
   const DataSet set = workedExampleDataSet();
   std::vector<std::string> argv = converterCommand();
   for (int i = 0; i < 2000; ++i) {
     std::string base = "s" + std::to_string(10000 + i);
     writeFolderDataSet(base, set);
-    argv.push_back(inFolder(base + ".ari"));
+    if (!launchedOnWindows()) argv.push_back(inFolder(base + ".ari"));
   }
+  // A Windows command line holds at most 32,767 characters, far fewer than 2,000 paths take (a
+  // longer one starts no program at all); there the program expands a wildcard itself.
+  if (launchedOnWindows()) argv.push_back(inFolder("*.ari"));
   ChildProcess child(argv, environment({}), workingDirectory());
   child.closeInput();
   // Once the first table is there the batch is under way.
   for (int wait = 0; wait < 1000 && !readFolderFile("s10000ari.xls"); ++wait) {
     ASSERT_TRUE(child.stillRunningAfter(5ms)) << child.errSoFar();
   }
-  child.sendSignal(SIGTERM);
+  const int signalNumber = runEndingSignals().front();
+  child.sendSignal(signalNumber);
   RunResult result = child.finish();
 
-  EXPECT_EQ(describeEnd(result), "signal 15");
+  EXPECT_EQ(describeEnd(result), endBySignal(signalNumber));
   EXPECT_EQ(result.err.find("converted"), std::string::npos) << "no summary after a signal";
   int tables = 0;
   for (int i = 0; i < 2000; ++i) {

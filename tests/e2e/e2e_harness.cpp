@@ -168,6 +168,17 @@ std::string programPath(const std::string& hostPath) {
 
 bool launchedOnWindows() { return !environmentValue("ARI2XLS_E2E_ROOT_DRIVE").empty(); }
 
+std::vector<int> runEndingSignals() {
+  if (launchedOnWindows()) return {SIGINT};
+  return {SIGTERM, SIGINT};
+}
+
+std::string endBySignal(int signalNumber) {
+  if (launchedOnWindows() && signalNumber == SIGINT)
+    return "exit " + std::to_string(0xC000013A & 0xff);
+  return "signal " + std::to_string(signalNumber);
+}
+
 std::string describeEnd(const RunResult& result) {
   if (result.timedOut) return "timeout";
   if (result.exited) return "exit " + std::to_string(result.exitStatus);

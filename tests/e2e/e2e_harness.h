@@ -128,6 +128,14 @@ std::string programPath(const std::string& hostPath);
 /// Whether the converter runs as a Windows program ($ARI2XLS_E2E_ROOT_DRIVE names the drive the
 /// host's files are on for it): a test of what only one platform has asks this and skips.
 bool launchedOnWindows();
+/// The signals that end a run while it is going, as a test sends them: SIGTERM and SIGINT, or for
+/// a Windows program SIGINT alone, which Wine turns into the console's Ctrl-C event (on SIGTERM
+/// Wine ends the program itself, before it could finish the file it writes).
+std::vector<int> runEndingSignals();
+/// How a run that `signalNumber` ended while it was going must end: "signal N", or for a Windows
+/// program ended by the Ctrl-C event "exit 58", the low byte of STATUS_CONTROL_C_EXIT
+/// (0xC000013A) that a POSIX parent sees.
+std::string endBySignal(int signalNumber);
 
 /// How to start the converter for one run.
 struct RunOptions {

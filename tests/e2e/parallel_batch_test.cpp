@@ -217,23 +217,23 @@ TEST_F(ParallelBatchTest, AWorkerTakesAnotherFolderBeforeSharingOne) {
 }
 
 TEST_F(ParallelBatchTest, ASignalEndsFourJobsWithEveryTableWholeOrAbsent) {
-  if (launchedOnWindows())
-    GTEST_SKIP() << "a Windows program gets no POSIX signal by number from another process: Ctrl-C "
-                    "and the console's close events take their place";
   const DataSet set = workedExampleDataSet();
   std::vector<std::string> argv = converterCommand({"-j4"});
   for (int i = 0; i < 3000; ++i) {
     const std::string base = "s" + std::to_string(10000 + i);
     writeDriveFile("run/" + base + ".ari", set.rawChannelFileText());
     writeDriveFile("run/" + base + ".se", set.companionFileText());
-    argv.push_back(pathIn("run", base + ".ari"));
+    if (!launchedOnWindows()) argv.push_back(pathIn("run", base + ".ari"));
   }
+  // A Windows command line holds at most 32,767 characters, far fewer than 3,000 paths take (a
+  // longer one starts no program at all); there the program expands a wildcard itself.
+  if (launchedOnWindows()) argv.push_back(pathIn("run", "*.ari"));
   auto tableOf = [&](int i) -> std::optional<std::string> {
     std::ifstream in(pathIn("run", "s" + std::to_string(10000 + i) + "ari.xls"), std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : runEndingSignals()) {
     SCOPED_TRACE(signal);
     for (int i = 0; i < 3000; ++i) {
       std::filesystem::remove(pathIn("run", "s" + std::to_string(10000 + i) + "ari.xls"));
@@ -247,7 +247,7 @@ TEST_F(ParallelBatchTest, ASignalEndsFourJobsWithEveryTableWholeOrAbsent) {
     child.sendSignal(signal);
     RunResult result = child.finish();
 
-    EXPECT_EQ(describeEnd(result), "signal " + std::to_string(signal));
+    EXPECT_EQ(describeEnd(result), endBySignal(signal));
     EXPECT_EQ(result.err.find("converted"), std::string::npos) << "no summary after a signal";
     int tables = 0;
     for (int i = 0; i < 3000; ++i) {

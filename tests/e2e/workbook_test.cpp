@@ -639,9 +639,6 @@ TEST_F(WorkbookTest, MemoryDoesNotGrowWithTheWorkbooksWritten) {
 }
 
 TEST_F(WorkbookTest, ASignalWhileWorkbooksAreWrittenLeavesEachWholeOrAbsentAndNoWorkingFile) {
-  if (launchedOnWindows())
-    GTEST_SKIP() << "a Windows program gets no POSIX signal by number from another process: Ctrl-C "
-                    "and the console's close events take their place";
   const std::string tmp = driveRoot() + "/../tmp";
   ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
   constexpr int kDataSets = 60;
@@ -651,14 +648,31 @@ TEST_F(WorkbookTest, ASignalWhileWorkbooksAreWrittenLeavesEachWholeOrAbsentAndNo
     writeDataSet(base, set_);
     operands.push_back(mapPath(base + ".ari"));
   }
+  // Wine keeps files of its own in $TMPDIR and gives a Windows program the folder for working
+  // files from its own settings, whatever TMP and TEMP say: there the hidden names beside the
+  // workbooks are what shows a working file left.
+  const std::vector<std::string> tmpVariables =
+      launchedOnWindows() ? std::vector<std::string>{} : std::vector<std::string>{"TMPDIR=" + tmp};
+  const int signalNumber = runEndingSignals().front();
   // Taken at different moments of the batch; each workbook takes a few milliseconds.
   for (int delay : {5, 20, 45, 80}) {
     std::unique_ptr<ChildProcess> child =
-        start({.args = operands, .extraEnvironment = {"TMPDIR=" + tmp}});
+        start({.args = operands, .extraEnvironment = tmpVariables});
+    // A Windows program takes longer to start under Wine than the whole delay: there the moments
+    // count from its first table.
+    if (launchedOnWindows()) {
+      for (int wait = 0; wait < 1000 && !readMapFile("s0ari.xls"); ++wait) {
+        ASSERT_TRUE(child->stillRunningAfter(std::chrono::milliseconds(5))) << child->errSoFar();
+      }
+    }
     child->stillRunningAfter(std::chrono::milliseconds(delay));
-    child->sendSignal(SIGTERM);
+    child->sendSignal(signalNumber);
     RunResult result = child->finish();
-    EXPECT_TRUE(result.termSignal == SIGTERM || result.exited) << describeEnd(result);
+    // A batch quicker than the signal has ended normally.
+    if (describeEnd(result) != "exit 0") {
+      EXPECT_EQ(describeEnd(result), endBySignal(signalNumber));
+      EXPECT_EQ(result.err.find("converted"), std::string::npos) << "no summary after a signal";
+    }
 
     for (const std::string& name : mapDirNames()) {
       EXPECT_NE(name[0], '.') << name << ": a hidden file is left after " << delay << " ms";
