@@ -19,6 +19,7 @@
 #include "e2e/data_set.h"
 #include "e2e/e2e_harness.h"
 #include "e2e/expected_console.h"
+#include "e2e/small_tmpfs.h"
 #include "e2e/terminal_session.h"
 
 namespace e2e {
@@ -306,7 +307,9 @@ TEST_F(BatchTest, UpToDateIsCountedApartFromSkipped) {
 // it or was rewriting an older one. A table the batch never began to write keeps its time.
 TEST_F(BatchTest, NewConvertsAgainEveryTableAFailedWriteLeftBehind) {
   if (launchedOnWindows())
-    GTEST_SKIP() << "prlimit's resource limits and their signals are POSIX's";
+    GTEST_SKIP() << "under prlimit's file-size limit Wine itself fails before the Windows "
+                    "program writes a table (nothing on stderr): "
+                    "NewConvertsAgainEveryTableAFullDiskLeftBehind cuts the writes there";
   const DataSet abc = workedExampleDataSet();
   std::vector<std::string> names;
   for (int i = 10; i < 30; ++i) {
@@ -350,6 +353,44 @@ TEST_F(BatchTest, NewConvertsAgainEveryTableAFailedWriteLeftBehind) {
   EXPECT_EQ(again.err, "ari2xls: 21 data sets converted, 0 failed, 0 up to date, 0 skipped\n");
   EXPECT_EQ(describeEnd(again), "exit 0");
   for (int i = 10; i < 30; ++i) {
+    EXPECT_EQ(readFolderFile("s" + std::to_string(i) + "ari.xls"), abc.expectedTableFile()) << i;
+  }
+}
+
+// A full disk cuts a table's writing short as a file-size limit does, for a Windows program under
+// Wine as well, on which no such limit can be set: the tables begun are older than their files,
+// and --new converts them again once there is room.
+TEST_F(BatchTest, NewConvertsAgainEveryTableAFullDiskLeftBehind) {
+  SmallTmpfs disk(folder(), "64k");
+  if (disk.unavailable()) GTEST_SKIP() << *disk.unavailable();
+  const DataSet abc = workedExampleDataSet();
+  std::vector<std::string> args = {"--new"};
+  for (int i = 10; i < 14; ++i) {
+    std::string base = "s" + std::to_string(i);
+    writeFolderDataSet(base, abc);
+    args.push_back(inFolder(base + ".ari"));
+  }
+  ASSERT_TRUE(disk.fill("filler"));
+
+  RunResult full = run("", {.args = args});
+
+  EXPECT_TRUE(
+      full.err.ends_with("ari2xls: 0 data sets converted, 4 failed, 0 up to date, 0 skipped\n"))
+      << full.err;
+  EXPECT_EQ(describeEnd(full), "exit 1");
+  for (int i = 10; i < 14; ++i) {
+    std::string base = "s" + std::to_string(i);
+    ASSERT_TRUE(readFolderFile(base + "ari.xls")) << base << ": the table was begun";
+    EXPECT_LT(timeOf(base + "ari.xls"), timeOf(base + ".ari")) << base;
+    EXPECT_LT(timeOf(base + "ari.xls"), timeOf(base + ".se")) << base;
+  }
+
+  ASSERT_EQ(unlink(inFolder("filler").c_str()), 0);
+  RunResult again = run("", {.args = args});
+
+  EXPECT_EQ(again.err, "ari2xls: 4 data sets converted, 0 failed, 0 up to date, 0 skipped\n");
+  EXPECT_EQ(describeEnd(again), "exit 0");
+  for (int i = 10; i < 14; ++i) {
     EXPECT_EQ(readFolderFile("s" + std::to_string(i) + "ari.xls"), abc.expectedTableFile()) << i;
   }
 }

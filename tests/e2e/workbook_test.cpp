@@ -3,7 +3,6 @@
 // the sheets as CSV and the printed chart, unzip and Python's zipfile for the archive.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +27,7 @@
 #include "e2e/e2e_harness.h"
 #include "e2e/expected_console.h"
 #include "e2e/proc_field.h"
+#include "e2e/small_tmpfs.h"
 
 namespace e2e {
 namespace {
@@ -438,34 +438,6 @@ TEST_F(WorkbookTest, AWorkbookThatCannotBeWrittenFailsTheRunButNotTheDialogue) {
         << c.what << ": nothing half written is left";
   }
 }
-
-/// A tmpfs of `size` mounted on `directory` for the life of the object, or why it cannot be.
-class SmallTmpfs {
- public:
-  SmallTmpfs(const std::string& directory, const char* size) : directory_(directory) {
-    if (mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
-      unavailable_ = std::string("mkdir: ") + std::strerror(errno);
-    } else if (mount("tmpfs", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                     (std::string("size=") + size + ",mode=1777").c_str()) != 0) {
-      unavailable_ = std::string("no tmpfs can be mounted here: ") + std::strerror(errno);
-    } else {
-      mounted_ = true;
-    }
-  }
-  ~SmallTmpfs() {
-    if (mounted_) umount2(directory_.c_str(), MNT_DETACH);
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-
-  /// Why the tmpfs is not there, or nothing.
-  const std::optional<std::string>& unavailable() const { return unavailable_; }
-
- private:
-  std::string directory_;
-  bool mounted_ = false;
-  std::optional<std::string> unavailable_;
-};
 
 TEST_F(WorkbookTest, AWorkbookNeedsNoWorkingFileAndRunsOutOfRoomOnlyWhereItIsWritten) {
   if (launchedOnWindows()) GTEST_SKIP() << "Wine keeps files of its own in $TMPDIR";
