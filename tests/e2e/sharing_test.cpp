@@ -63,16 +63,26 @@ class SharingTest : public E2eTest {
 class LockedDataFileTest : public SharingTest, public ::testing::WithParamInterface<LockedFile> {};
 
 TEST_P(LockedDataFileTest, IsAnOpenFailureShowingTheSystemsDescription) {
-  if (launchedOnWindows())
-    GTEST_SKIP() << "the test holds the file with a POSIX lock, which a Windows program's share "
-                    "modes do not see under Wine";
   const LockedFile& c = GetParam();
   const auto before = snapshotDrive();
-  int fd = holdWriteLock(mapPath(c.file));
-  ASSERT_GE(fd, 0);
+  // On POSIX systems the other program holds a write lock; on Windows it has the file open
+  // sharing it with nobody.
+  int fd = -1;
+  std::unique_ptr<ChildProcess> holder;
+  if (launchedOnWindows()) {
+    holder = holdWithShareMode(mapPath(c.file), {});
+    ASSERT_TRUE(holder);
+  } else {
+    fd = holdWriteLock(mapPath(c.file));
+    ASSERT_GE(fd, 0);
+  }
 
   RunResult result = run("abc\n0\n");
-  close(fd);
+  if (fd >= 0) close(fd);
+  if (holder) {
+    holder->closeInput();
+    EXPECT_EQ(describeEnd(holder->finish(kRunTimeout)), "exit 0");
+  }
 
   EXPECT_EQ(result.out, bannerLines() + c.stdoutBefore());
   EXPECT_TRUE(showsFatalError(
