@@ -104,8 +104,10 @@ TEST_F(SignalTest, TerminationAtTheNamePromptKillsTheProcessBySignal) {
 
 TEST_F(SignalTest, TerminationAfterNoEndsWithTheRunsStatus) {
   if (launchedOnWindows())
-    GTEST_SKIP() << "Wine ends a Windows program on SIGTERM itself, with no console close event "
-                    "the program could answer with the run's status";
+    GTEST_SKIP() << "Wine ends a Windows program on SIGTERM itself (it dies of the "
+                    "signal), and no console close event the program could answer with the run's "
+                    "status reaches it any other way: GenerateConsoleCtrlEvent refuses "
+                    "CTRL_CLOSE_EVENT, and a console whose host ends sends none";
   auto child = start();
   child->sendInput("zzz\n\n");
   ASSERT_TRUE(child->stillRunningAfter(kStayWatch)) << "No must keep the process";

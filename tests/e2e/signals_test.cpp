@@ -74,8 +74,10 @@ class CloseSignalTest : public E2eTest,
 TEST_P(CloseSignalTest, EndsBySignalWhileRunningAndWithTheRunsStatusAfterwards) {
   const auto& [c, signalNumber] = GetParam();
   if (launchedOnWindows() && signalNumber != SIGINT && c.runEnded) {
-    GTEST_SKIP() << "Wine ends a Windows program on SIGHUP and SIGTERM itself, with no console "
-                    "close event the program could answer with the run's status";
+    GTEST_SKIP() << "Wine ends a Windows program on SIGHUP and SIGTERM itself (it dies of the "
+                    "signal), and no console close event the program could answer with the run's "
+                    "status reaches it any other way: GenerateConsoleCtrlEvent refuses "
+                    "CTRL_CLOSE_EVENT, and a console whose host ends sends none";
   }
   auto child = start();
   child->sendInput(c.typed);
