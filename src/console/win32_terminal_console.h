@@ -1,18 +1,13 @@
 #ifndef ARI2XLS_CONSOLE_WIN32_TERMINAL_CONSOLE_H_
 #define ARI2XLS_CONSOLE_WIN32_TERMINAL_CONSOLE_H_
 
-#include <atomic>
 #include <condition_variable>
-#include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 
 #include "charset/charset_converter.h"
-#include "console/host_console.h"
-#include "console/line_reader.h"
+#include "console/terminal_console_base.h"
 #include "console/terminal_console_setup.h"
 
 namespace ari2xls {
@@ -39,27 +34,11 @@ namespace ari2xls {
 /// units are closed once and from one place. The thread of a control event waits meanwhile: the
 /// system would end the process as soon as the handler returned. For the window closed, log-off
 /// and shutdown the system allows a few seconds only and then ends the process itself.
-class TerminalConsole : public HostConsole {
+class TerminalConsole : public TerminalConsoleBase {
  public:
   explicit TerminalConsole(TerminalConsoleSetup setup);
 
-  uint32_t writeLine(std::string_view line) override;
-  ReadLineStatus readLine(std::string& line, uint32_t* systemError) override;
-  void showMessageBox(std::string_view caption, std::string_view text) override;
-  /// One line on stderr: "ari2xls: FILENAME is HOSTPATH".
-  void showHostPath(std::string_view fileName, std::string_view hostPath) override;
-  bool askYesNo(std::string_view caption, std::string_view text) override;
-  void setStatusWord(std::string_view word) override;
-  void markRunEnded(int status) override;
-  [[noreturn]] void closeConsole() override;
-  [[noreturn]] void keepOpen() override;
   std::string programName() override;
-  bool usesJapaneseTexts() override;
-  std::string describeSystemError(uint32_t code) override;
-
-  /// Runs `program` on a thread of its own and keeps the calling (main) thread until the console
-  /// closes; then runs `closeHandler` and ends the process. Never returns.
-  [[noreturn]] void run(std::function<void()> program, std::function<void()> closeHandler);
 
   /// Takes the console control event `event` (CTRL_C_EVENT ... CTRL_SHUTDOWN_EVENT) as the
   /// system delivers it: wakes the main thread to close the console and waits for the end of
@@ -67,24 +46,17 @@ class TerminalConsole : public HostConsole {
   static bool takeControlEvent(unsigned long event);
 
  private:
-  /// Writes the box text to the error stream.
-  void writeBox(std::string_view caption, std::string_view text, std::string_view buttons);
-  /// closeConsole() without virtual dispatch, so that callers know it does not return.
-  [[noreturn]] void requestClose();
-  /// The main thread's part: waits for the close and ends the process.
-  [[noreturn]] void waitForClose();
+  bool inputIsTyped() override;
+  /// Installs the handler of the console's control events.
+  void prepareRun() override;
+  [[noreturn]] void requestClose() override;
+  [[noreturn]] void waitForClose() override;
   /// Runs the close handler and ends the process; `closedByEvent` for a control event.
   [[noreturn]] void endProcess(bool closedByEvent);
 
-  TerminalConsoleSetup setup_;
-  CharsetConverter converter_;
   // From the ANSI code page that the program's path comes in to code page 932.
   CharsetConverter pathConverter_;
-  LineReader reader_;
-  std::function<void()> closeHandler_;
   std::thread::id mainThread_;
-  std::atomic<bool> running_{false};
-  std::atomic<int> runStatus_{-1};
   // What wakes the main thread: closeConsole() from the program's thread, or a control event.
   std::mutex wakeMutex_;
   std::condition_variable wake_;

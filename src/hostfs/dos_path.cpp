@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "charset/code_page_932.h"
+#include "hostfs/ascii_case.h"
 
 namespace ari2xls {
 namespace {
@@ -17,7 +18,24 @@ bool hasDrive(std::string_view name) {
   return name.size() >= 2 && isLetter(name[0]) && name[1] == ':';
 }
 
+// The components of d:\data\map\ after the drive.
+constexpr std::array<std::string_view, kDataDirectoryDepth> kDataDirectoryComponents = {"data",
+                                                                                        "map"};
+
 }  // namespace
+
+bool isInDataDirectory(const DosPath& path) {
+  if ((path.drive != 'd' && path.drive != 'D') ||
+      path.components.size() < kDataDirectoryComponents.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < kDataDirectoryComponents.size(); ++i) {
+    if (!equalIgnoringAsciiCase(path.components[i], kDataDirectoryComponents[i], false)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // The bytes refused in a name component, one flag a byte.
 constexpr std::array<bool, 256> kForbiddenInName = [] {

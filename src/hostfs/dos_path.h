@@ -1,6 +1,7 @@
 #ifndef ARI2XLS_HOSTFS_DOS_PATH_H_
 #define ARI2XLS_HOSTFS_DOS_PATH_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,13 @@ struct DosPath {
   std::vector<std::string> components;  ///< empty components left out
   bool endsWithSeparator = false;       ///< ends in `\` or is the drive alone: a directory
 };
+
+/// How many components d:\data\map\ has after its drive: the first component of a name in it
+/// that lies beneath the folder the data directory stands for.
+inline constexpr std::size_t kDataDirectoryDepth = 2;
+
+/// Whether `path` names d:\data\map\ or something in it; DOS names ignore the letter case.
+bool isInDataDirectory(const DosPath& path);
 
 /// Whether the single-byte character `c` is refused in a name component: one of
 /// < > : " / | ? * or a byte 0x00 to 0x1F.

@@ -5,34 +5,14 @@
 
 #include <cerrno>
 #include <optional>
-#include <string_view>
 #include <utility>
 
-#include "hostfs/ascii_case.h"
 #include "hostfs/errno_refusal.h"
 
 namespace ari2xls {
-namespace {
 
-// The components of d:\data\map\ after the drive.
-constexpr std::array<std::string_view, 2> kDataDirectoryComponents = {"data", "map"};
-static_assert(kDataDirectoryComponents.size() == ResolutionRoots::kDecidingComponents);
-
-// Whether `path` names d:\data\map\ or something in it; DOS names ignore the letter case.
-bool isInDataDirectory(const DosPath& path) {
-  if ((path.drive != 'd' && path.drive != 'D') ||
-      path.components.size() < kDataDirectoryComponents.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < kDataDirectoryComponents.size(); ++i) {
-    if (!equalIgnoringAsciiCase(path.components[i], kDataDirectoryComponents[i], false)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
+// rootOf() decides by the data directory's components.
+static_assert(kDataDirectoryDepth == ResolutionRoots::kDecidingComponents);
 
 ResolutionRoots::ResolutionRoots(DriveMap drives) : drives_(std::move(drives)) {
   driveDirectories_.fill(-1);
@@ -66,7 +46,7 @@ OpenResult ResolutionRoots::rootOf(const DosPath& path, ResolutionRoot& root) {
   int* fd = nullptr;
   if (isInDataDirectory(path) && dataDirectoryPath_) {
     root.hostDirectory = *dataDirectoryPath_;
-    root.firstComponent = kDataDirectoryComponents.size();
+    root.firstComponent = kDataDirectoryDepth;
     fd = &dataDirectory_;
   } else {
     int slot = DriveMap::slotOf(path.drive);

@@ -35,23 +35,6 @@ OpenResult refusedWithError(uint32_t error) {
   return result;
 }
 
-// The components of d:\data\map\ after the drive.
-constexpr std::array<std::string_view, 2> kDataDirectoryComponents = {"data", "map"};
-
-// Whether `path` names d:\data\map\ or something in it; DOS names ignore the letter case.
-bool isInDataDirectory(const DosPath& path) {
-  if ((path.drive != 'd' && path.drive != 'D') ||
-      path.components.size() < kDataDirectoryComponents.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < kDataDirectoryComponents.size(); ++i) {
-    if (!equalIgnoringAsciiCase(path.components[i], kDataDirectoryComponents[i], false)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Whether the name component `component` (code page 932 bytes) is a device's: Windows opens
 // CON, NUL, COM1 and the rest in every folder, with any extension, and with spaces or dots after
 // the name. Opening a device may act on it (a line waits for its carrier) and reading it may
@@ -200,7 +183,7 @@ OpenResult Win32FileSystem::convertName(std::string_view fullName, HostName& nam
     first = path.components.size() - 1;
   } else if (isInDataDirectory(path) && place_.dataDirectory) {
     root = widen(*place_.dataDirectory, hostCodePage_);
-    first = kDataDirectoryComponents.size();
+    first = kDataDirectoryDepth;
   } else if (std::optional<std::string> mapped = shared_.drives().directoryOf(path.drive)) {
     root = widen(*mapped, hostCodePage_);
   } else {

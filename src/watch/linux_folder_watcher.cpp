@@ -9,18 +9,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "watch/folder_watcher.h"
+#include "watch/folder_watcher_base.h"
 
 namespace ari2xls {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Bytes written (IN_MODIFY) and names made or moved in are changes; a close after writing is
 // not, since the converter's own readings open the inputs read-write and would raise it. The
@@ -28,10 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kWatchedEvents = IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_DELETE |
                                     IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
                                     IN_EXCL_UNLINK;
-
-// How often a folder that is not there is looked for, and a watched one's path looked at (a
-// parent renamed raises nothing on the folder itself).
-constexpr auto kLookAgain = std::chrono::milliseconds(500);
 
 // One read takes this many bytes of events; a read that leaves room for the longest event has
 // emptied the queue.
@@ -57,10 +53,10 @@ int aboveStandardStreams(int fd) {
   return moved;
 }
 
-class LinuxFolderWatcher : public FolderWatcher {
+class LinuxFolderWatcher : public FolderWatcherBase {
  public:
   explicit LinuxFolderWatcher(std::function<bool(std::string_view)> wanted)
-      : wanted_(std::move(wanted)) {
+      : FolderWatcherBase(std::move(wanted)) {
     // A read lease taken to learn whether a file is open for writing is broken by the kernel
     // with SIGIO when a writer opens the file in that moment; the lease is let go at once anyway,
     // and the signal must not end the process.
@@ -72,35 +68,10 @@ class LinuxFolderWatcher : public FolderWatcher {
     if (notify_ >= 0) ::close(notify_);
   }
 
-  void addFolder(const std::string& path) override {
-    folders_.push_back(Folder{.path = path});
-    std::size_t index = folders_.size() - 1;
-    if (!tryToWatch(index)) tell(index, FolderEventKind::kGone);
-  }
-
-  void waitForChanges(std::chrono::milliseconds timeout,
-                      std::vector<FolderEvent>& events) override {
-    if (queued_.empty()) {
-      Clock::time_point now = Clock::now();
-      Clock::time_point until = std::min(now + timeout, nextLook_);
-      int wait = static_cast<int>(
-          std::chrono::ceil<std::chrono::milliseconds>(std::max(until - now, Clock::duration(0)))
-              .count());
-      struct pollfd descriptor {
-        .fd = notify_, .events = POLLIN, .revents = 0
-      };
-      int ready = ::poll(&descriptor, notify_ >= 0 ? 1 : 0, wait);
-      if (ready > 0) readEvents();
-      if (Clock::now() >= nextLook_) lookAtFolders();
-    }
-    for (FolderEvent& event : queued_) events.push_back(std::move(event));
-    queued_.clear();
-  }
-
   bool listFolder(std::size_t folder, std::vector<FolderEntry>& entries) override {
     entries.clear();
     int fd = aboveStandardStreams(
-        ::open(folders_[folder].path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ::open(folderAt(folder).path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd < 0) return false;
     DIR* directory = fdopendir(fd);
     if (directory == nullptr) {
@@ -113,7 +84,7 @@ class LinuxFolderWatcher : public FolderWatcher {
       if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
         continue;
       }
-      if (!wanted_(name)) continue;
+      if (!wanted(name)) continue;
       struct stat status;
       if (fstatat(dirfd(directory), entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode)) {
         continue;
@@ -126,7 +97,7 @@ class LinuxFolderWatcher : public FolderWatcher {
   }
 
   std::optional<FileState> fileState(std::size_t folder, const std::string& name) override {
-    std::string path = folders_[folder].path + '/' + name;
+    std::string path = folderAt(folder).path + '/' + name;
     // Not blocking: a FIFO is never waited on.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -155,67 +126,73 @@ class LinuxFolderWatcher : public FolderWatcher {
   }
 
  private:
-  /// A folder watched: its path as given, and how it is watched now.
-  struct Folder {
-    std::string path{};
-    bool present = false;
+  /// A folder watched, and how the system watches it now.
+  struct Folder : WatchedFolder {
     int watch = -1;  ///< its inotify watch while it is watched so
+    /// The folder the path named when it was found.
     dev_t device = 0;
     ino_t inode = 0;
-    /// Listed rather than watched, and what the last listing found.
-    bool polled = false;
-    std::unordered_map<std::string, FileSignature> listed{};
-    Clock::time_point nextPoll{};
   };
 
-  void tell(std::size_t folder, FolderEventKind kind, std::string name = {}) {
-    queued_.push_back(FolderEvent{.folder = folder, .kind = kind, .name = std::move(name)});
+  Folder& folderAt(std::size_t index) { return static_cast<Folder&>(watchedFolder(index)); }
+
+  std::unique_ptr<WatchedFolder> makeFolder(const std::string&) override {
+    return std::make_unique<Folder>();
   }
 
-  /// Sets the watch of folder `index`, or lists it where no watch can be had; false when the
-  /// path names no folder that can be read.
-  bool tryToWatch(std::size_t index) {
-    Folder& folder = folders_[index];
+  bool findFolder(std::size_t index) override {
+    Folder& folder = folderAt(index);
     struct stat status;
     if (::stat(folder.path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
-    if (!folder.polled && notify_ >= 0) {
-      int watch = inotify_add_watch(notify_, folder.path.c_str(), kWatchedEvents);
-      if (watch >= 0) {
-        // The watch is on the folder the path names now; looked at again after it is set.
-        struct stat watched;
-        if (::stat(folder.path.c_str(), &watched) != 0 || watched.st_ino != status.st_ino ||
-            watched.st_dev != status.st_dev) {
-          inotify_rm_watch(notify_, watch);
-          return false;
-        }
-        folder.watch = watch;
-        byWatch_[watch] = index;
-        folder.present = true;
-        folder.device = status.st_dev;
-        folder.inode = status.st_ino;
-        return true;
-      }
-      if (errno == ENOENT || errno == ENOTDIR) return false;
-      // ENOSPC: the watches of this user are used up. Any other refusal: no watch either.
-      folder.polled = true;
-      tell(index, FolderEventKind::kPolling,
-           errno == ENOSPC ? "the system's limit of watches is reached" : std::strerror(errno));
-    } else if (!folder.polled) {
-      folder.polled = true;
-      tell(index, FolderEventKind::kPolling, "no watch can be had: " + noWatchReason_);
-    }
-    std::vector<FolderEntry> entries;
-    folder.present = true;
     folder.device = status.st_dev;
     folder.inode = status.st_ino;
-    if (!listFolder(index, entries)) {
-      folder.present = false;
-      return false;
-    }
-    folder.listed.clear();
-    for (FolderEntry& entry : entries) folder.listed.emplace(entry.name, entry.signature);
-    folder.nextPoll = Clock::now() + kFolderPollInterval;
     return true;
+  }
+
+  WatchStart startWatch(std::size_t index, std::string& reason) override {
+    Folder& folder = folderAt(index);
+    if (notify_ < 0) {
+      reason = "no watch can be had: " + noWatchReason_;
+      return WatchStart::kRefused;
+    }
+    int watch = inotify_add_watch(notify_, folder.path.c_str(), kWatchedEvents);
+    if (watch < 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return WatchStart::kNotThere;
+      // ENOSPC: the watches of this user are used up. Any other refusal: no watch either.
+      reason = errno == ENOSPC ? "the system's limit of watches is reached" : std::strerror(errno);
+      return WatchStart::kRefused;
+    }
+    // The watch is on the folder the path names now; looked at again after it is set.
+    if (!stillThere(index)) {
+      inotify_rm_watch(notify_, watch);
+      return WatchStart::kNotThere;
+    }
+    folder.watch = watch;
+    byWatch_[watch] = index;
+    return WatchStart::kWatching;
+  }
+
+  void waitForNotifications(std::chrono::milliseconds wait) override {
+    struct pollfd descriptor {
+      .fd = notify_, .events = POLLIN, .revents = 0
+    };
+    int ready = ::poll(&descriptor, notify_ >= 0 ? 1 : 0, static_cast<int>(wait.count()));
+    if (ready > 0) readEvents();
+  }
+
+  bool stillThere(std::size_t index) override {
+    Folder& folder = folderAt(index);
+    struct stat status;
+    return ::stat(folder.path.c_str(), &status) == 0 && status.st_dev == folder.device &&
+           status.st_ino == folder.inode;
+  }
+
+  void endWatch(std::size_t index) override {
+    Folder& folder = folderAt(index);
+    if (folder.watch < 0) return;
+    inotify_rm_watch(notify_, folder.watch);
+    byWatch_.erase(folder.watch);
+    folder.watch = -1;
   }
 
   /// Reads every event queued and tells what they say.
@@ -238,8 +215,8 @@ class LinuxFolderWatcher : public FolderWatcher {
   void apply(int watch, uint32_t mask, std::string_view name) {
     if (mask & IN_Q_OVERFLOW) {
       // Events are lost: every folder watched is listed afresh, so nothing is missed.
-      for (std::size_t index = 0; index < folders_.size(); ++index) {
-        if (folders_[index].present && !folders_[index].polled) {
+      for (std::size_t index = 0; index < folderCount(); ++index) {
+        if (folderAt(index).present && !folderAt(index).polled) {
           tell(index, FolderEventKind::kRescan);
         }
       }
@@ -252,7 +229,7 @@ class LinuxFolderWatcher : public FolderWatcher {
       lose(index);
       return;
     }
-    if ((mask & IN_ISDIR) || name.empty() || !wanted_(name)) return;
+    if ((mask & IN_ISDIR) || name.empty() || !wanted(name)) return;
     if (mask & (IN_MODIFY | IN_CREATE | IN_MOVED_TO)) {
       tell(index, FolderEventKind::kChanged, std::string(name));
     } else if (mask & (IN_DELETE | IN_MOVED_FROM)) {
@@ -260,72 +237,9 @@ class LinuxFolderWatcher : public FolderWatcher {
     }
   }
 
-  /// The path of folder `index` no longer names the folder watched: its watch ends.
-  void lose(std::size_t index) {
-    Folder& folder = folders_[index];
-    if (folder.watch >= 0) {
-      inotify_rm_watch(notify_, folder.watch);
-      byWatch_.erase(folder.watch);
-      folder.watch = -1;
-    }
-    folder.listed.clear();
-    if (folder.present) {
-      folder.present = false;
-      tell(index, FolderEventKind::kGone);
-    }
-  }
-
-  /// Looks for the folders that are not there, at the paths of those watched, and lists those
-  /// that cannot be watched when they are due.
-  void lookAtFolders() {
-    Clock::time_point now = Clock::now();
-    nextLook_ = now + kLookAgain;
-    for (std::size_t index = 0; index < folders_.size(); ++index) {
-      Folder& folder = folders_[index];
-      if (!folder.present) {
-        if (tryToWatch(index)) tell(index, FolderEventKind::kBack);
-        continue;
-      }
-      struct stat status;
-      if (::stat(folder.path.c_str(), &status) != 0 || status.st_dev != folder.device ||
-          status.st_ino != folder.inode) {
-        lose(index);
-        continue;
-      }
-      if (folder.polled && now >= folder.nextPoll) poll(index);
-    }
-  }
-
-  /// Lists a folder that cannot be watched and tells how it differs from the last listing.
-  void poll(std::size_t index) {
-    Folder& folder = folders_[index];
-    folder.nextPoll = Clock::now() + kFolderPollInterval;
-    std::vector<FolderEntry> entries;
-    if (!listFolder(index, entries)) {
-      lose(index);
-      return;
-    }
-    std::unordered_map<std::string, FileSignature> listed;
-    for (FolderEntry& entry : entries) {
-      auto before = folder.listed.find(entry.name);
-      if (before == folder.listed.end() || !(before->second == entry.signature)) {
-        tell(index, FolderEventKind::kChanged, entry.name);
-      }
-      listed.emplace(std::move(entry.name), entry.signature);
-    }
-    for (const auto& [name, signature] : folder.listed) {
-      if (!listed.contains(name)) tell(index, FolderEventKind::kRemoved, name);
-    }
-    folder.listed = std::move(listed);
-  }
-
-  std::function<bool(std::string_view)> wanted_;
   int notify_ = -1;
   std::string noWatchReason_;
-  std::vector<Folder> folders_;
   std::unordered_map<int, std::size_t> byWatch_;
-  std::vector<FolderEvent> queued_;
-  Clock::time_point nextLook_ = Clock::now() + kLookAgain;
 };
 
 }  // namespace

@@ -14,21 +14,16 @@
 #include "hostfs/name_charset.h"
 #include "hostfs/win32_wide_text.h"
 #include "watch/folder_watcher.h"
+#include "watch/folder_watcher_base.h"
 
 namespace ari2xls {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Names made, removed or renamed, bytes written and the time of the last write are changes. A
 // close after reading or writing alone raises none of these, so the converter's own readings of
 // its inputs are no change.
 constexpr DWORD kWatchedChanges =
     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
-
-// How often a folder that is not there is looked for, and a watched one's path looked at (the
-// folder renamed or removed need not end its watch at once).
-constexpr auto kLookAgain = std::chrono::milliseconds(500);
 
 // The bytes of changes one read takes; more changes than fit between two reads are an overflow,
 // told as a rescan.
@@ -82,60 +77,17 @@ std::wstring literalPath(const std::wstring& path) {
   return L"\\\\?\\" + full;
 }
 
-class Win32FolderWatcher : public FolderWatcher {
+class Win32FolderWatcher : public FolderWatcherBase {
  public:
   explicit Win32FolderWatcher(std::function<bool(std::string_view)> wanted)
-      : wanted_(std::move(wanted)), codePage_(hostCodePage(localeCodeset())) {}
+      : FolderWatcherBase(std::move(wanted)), codePage_(hostCodePage(localeCodeset())) {}
   ~Win32FolderWatcher() override {
-    for (std::unique_ptr<Folder>& folder : folders_) stopWatching(*folder);
-  }
-
-  void addFolder(const std::string& path) override {
-    auto folder = std::make_unique<Folder>();
-    folder->path = path;
-    if (std::optional<std::wstring> wide = widen(path, codePage_)) {
-      folder->wide = *wide;
-      folder->literal = literalPath(*wide);
-      folder->named = true;
-    }
-    folders_.push_back(std::move(folder));
-    std::size_t index = folders_.size() - 1;
-    if (!tryToWatch(index)) tell(index, FolderEventKind::kGone);
-  }
-
-  void waitForChanges(std::chrono::milliseconds timeout,
-                      std::vector<FolderEvent>& events) override {
-    if (queued_.empty()) {
-      std::vector<HANDLE> signals;
-      for (std::unique_ptr<Folder>& folder : folders_) {
-        if (folder->reading && signals.size() < MAXIMUM_WAIT_OBJECTS) {
-          signals.push_back(folder->overlapped.hEvent);
-        }
-      }
-      Clock::time_point now = Clock::now();
-      Clock::time_point until = std::min(now + timeout, nextLook_);
-      auto wait =
-          std::chrono::ceil<std::chrono::milliseconds>(std::max(until - now, Clock::duration(0)));
-      // Beyond the handles one wait takes, the others' reads are looked at often.
-      if (signals.size() == MAXIMUM_WAIT_OBJECTS) {
-        wait = std::min(wait, std::chrono::milliseconds(50));
-      }
-      DWORD millis = static_cast<DWORD>(wait.count());
-      if (signals.empty()) {
-        Sleep(millis);
-      } else {
-        WaitForMultipleObjects(static_cast<DWORD>(signals.size()), signals.data(), FALSE, millis);
-      }
-      for (std::size_t index = 0; index < folders_.size(); ++index) takeChanges(index);
-      if (Clock::now() >= nextLook_) lookAtFolders();
-    }
-    for (FolderEvent& event : queued_) events.push_back(std::move(event));
-    queued_.clear();
+    for (std::size_t index = 0; index < folderCount(); ++index) stopWatching(folderAt(index));
   }
 
   bool listFolder(std::size_t folder, std::vector<FolderEntry>& entries) override {
     entries.clear();
-    const Folder& watched = *folders_[folder];
+    const Folder& watched = folderAt(folder);
     if (!watched.named) return false;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileExW((watched.literal + L"\\*").c_str(), FindExInfoBasic, &found,
@@ -147,7 +99,7 @@ class Win32FolderWatcher : public FolderWatcher {
     do {
       if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
       std::optional<std::string> name = hostName(found.cFileName);
-      if (!name || !wanted_(*name)) continue;
+      if (!name || !wanted(*name)) continue;
       // The file index is had only from the file itself.
       std::optional<FileState> state = fileState(folder, *name);
       if (!state) continue;
@@ -159,7 +111,7 @@ class Win32FolderWatcher : public FolderWatcher {
   }
 
   std::optional<FileState> fileState(std::size_t folder, const std::string& name) override {
-    const Folder& watched = *folders_[folder];
+    const Folder& watched = folderAt(folder);
     std::optional<std::wstring> wideName = widen(name, codePage_);
     if (!watched.named || !wideName) return std::nullopt;
     std::wstring path = watched.literal + L'\\' + *wideName;
@@ -195,27 +147,29 @@ class Win32FolderWatcher : public FolderWatcher {
   }
 
  private:
-  /// A folder watched: its path as given, and how it is watched now. Kept at one address: the
-  /// system writes into `changes` and `overlapped` while a read is under way.
-  struct Folder {
-    std::string path{};
+  /// A folder watched, and how the system watches it now. Kept at one address: the system
+  /// writes into `changes` and `overlapped` while a read is under way.
+  struct Folder : WatchedFolder {
     std::wstring wide{};     ///< the path as Windows names it
     std::wstring literal{};  ///< the whole path, each name in it taken as it is
     bool named = false;      ///< false where the path's bytes are no text of the host code page
-    bool present = false;
-    Identity identity{};
+    Identity identity{};     ///< the folder the path named when it was found
     HANDLE handle = INVALID_HANDLE_VALUE;  ///< the folder, while it is watched
     OVERLAPPED overlapped{};
     bool reading = false;  ///< a read of changes is under way
     alignas(DWORD) char changes[kChangeBuffer];
-    /// Listed rather than watched, and what the last listing found.
-    bool polled = false;
-    std::unordered_map<std::string, FileSignature> listed{};
-    Clock::time_point nextPoll{};
   };
 
-  void tell(std::size_t folder, FolderEventKind kind, std::string name = {}) {
-    queued_.push_back(FolderEvent{.folder = folder, .kind = kind, .name = std::move(name)});
+  Folder& folderAt(std::size_t index) { return static_cast<Folder&>(watchedFolder(index)); }
+
+  std::unique_ptr<WatchedFolder> makeFolder(const std::string& path) override {
+    auto folder = std::make_unique<Folder>();
+    if (std::optional<std::wstring> wide = widen(path, codePage_)) {
+      folder->wide = *wide;
+      folder->literal = literalPath(*wide);
+      folder->named = true;
+    }
+    return folder;
   }
 
   /// `name` in host bytes; nullopt where the host code page cannot name it (no open could reach
@@ -227,53 +181,68 @@ class Win32FolderWatcher : public FolderWatcher {
     return bytes;
   }
 
-  /// Sets the watch of folder `index`, or lists it where no watch can be had; false when the
-  /// path names no folder that can be read.
-  bool tryToWatch(std::size_t index) {
-    Folder& folder = *folders_[index];
+  bool findFolder(std::size_t index) override {
+    Folder& folder = folderAt(index);
     if (!folder.named) return false;
     std::optional<Identity> identity = folderIdentity(folder.literal);
     if (!identity) return false;
-    if (!folder.polled) {
-      // Shared for deleting too: the watch never keeps the folder from being removed or renamed.
-      folder.handle =
-          CreateFileW(folder.literal.c_str(), FILE_LIST_DIRECTORY,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-      if (folder.handle == INVALID_HANDLE_VALUE) return false;
-      folder.overlapped = OVERLAPPED{};
-      folder.overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-      DWORD error = folder.overlapped.hEvent == nullptr ? GetLastError() : ERROR_SUCCESS;
-      if (error == ERROR_SUCCESS && !startReading(folder)) error = GetLastError();
-      if (error == ERROR_SUCCESS) {
-        // The watch is on the folder the path names now; looked at again after it is set.
-        if (folderIdentity(folder.literal) != identity) {
-          stopWatching(folder);
-          return false;
-        }
-        folder.present = true;
-        folder.identity = *identity;
-        return true;
-      }
-      stopWatching(folder);
-      folder.polled = true;
-      std::string reason = systemErrorDescription(error);
-      tell(
-          index, FolderEventKind::kPolling,
-          reason.empty() ? "the system refuses its watch, error " + std::to_string(error) : reason);
-    }
-    folder.present = true;
     folder.identity = *identity;
-    std::vector<FolderEntry> entries;
-    if (!listFolder(index, entries)) {
-      folder.present = false;
-      return false;
-    }
-    folder.listed.clear();
-    for (FolderEntry& entry : entries) folder.listed.emplace(entry.name, entry.signature);
-    folder.nextPoll = Clock::now() + kFolderPollInterval;
     return true;
   }
+
+  WatchStart startWatch(std::size_t index, std::string& reason) override {
+    Folder& folder = folderAt(index);
+    // Shared for deleting too: the watch never keeps the folder from being removed or renamed.
+    folder.handle =
+        CreateFileW(folder.literal.c_str(), FILE_LIST_DIRECTORY,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (folder.handle == INVALID_HANDLE_VALUE) return WatchStart::kNotThere;
+    folder.overlapped = OVERLAPPED{};
+    folder.overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD error = folder.overlapped.hEvent == nullptr ? GetLastError() : ERROR_SUCCESS;
+    if (error == ERROR_SUCCESS && !startReading(folder)) error = GetLastError();
+    if (error == ERROR_SUCCESS) {
+      // The watch is on the folder the path names now; looked at again after it is set.
+      if (!stillThere(index)) {
+        stopWatching(folder);
+        return WatchStart::kNotThere;
+      }
+      return WatchStart::kWatching;
+    }
+    stopWatching(folder);
+    reason = systemErrorDescription(error);
+    if (reason.empty()) reason = "the system refuses its watch, error " + std::to_string(error);
+    return WatchStart::kRefused;
+  }
+
+  void waitForNotifications(std::chrono::milliseconds wait) override {
+    std::vector<HANDLE> signals;
+    for (std::size_t index = 0; index < folderCount(); ++index) {
+      Folder& folder = folderAt(index);
+      if (folder.reading && signals.size() < MAXIMUM_WAIT_OBJECTS) {
+        signals.push_back(folder.overlapped.hEvent);
+      }
+    }
+    // Beyond the handles one wait takes, the others' reads are looked at often.
+    if (signals.size() == MAXIMUM_WAIT_OBJECTS) {
+      wait = std::min(wait, std::chrono::milliseconds(50));
+    }
+    DWORD millis = static_cast<DWORD>(wait.count());
+    if (signals.empty()) {
+      Sleep(millis);
+    } else {
+      WaitForMultipleObjects(static_cast<DWORD>(signals.size()), signals.data(), FALSE, millis);
+    }
+    for (std::size_t index = 0; index < folderCount(); ++index) takeChanges(index);
+  }
+
+  bool stillThere(std::size_t index) override {
+    Folder& folder = folderAt(index);
+    return folderIdentity(folder.literal) == folder.identity;
+  }
+
+  void endWatch(std::size_t index) override { stopWatching(folderAt(index)); }
 
   /// Asks for the next changes of `folder`; false where the system refuses.
   bool startReading(Folder& folder) {
@@ -299,7 +268,7 @@ class Win32FolderWatcher : public FolderWatcher {
 
   /// Tells the changes a finished read of folder `index` brought, and asks for the next ones.
   void takeChanges(std::size_t index) {
-    Folder& folder = *folders_[index];
+    Folder& folder = folderAt(index);
     if (!folder.reading) return;
     DWORD bytes = 0;
     if (!GetOverlappedResult(folder.handle, &folder.overlapped, &bytes, FALSE)) {
@@ -328,7 +297,7 @@ class Win32FolderWatcher : public FolderWatcher {
 
   /// Tells the changes in the first `bytes` bytes of folder `index`'s buffer.
   void tellChanges(std::size_t index, DWORD bytes) {
-    const char* changes = folders_[index]->changes;
+    const char* changes = folderAt(index).changes;
     for (DWORD offset = 0; offset + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
       const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(changes + offset);
       std::size_t length =
@@ -339,7 +308,7 @@ class Win32FolderWatcher : public FolderWatcher {
       // Only the folder's own entries are watched: a name with a separator is none of them.
       if (!wideName.empty() && wideName.find(L'\\') == std::wstring_view::npos) {
         std::optional<std::string> name = hostName(wideName);
-        if (name && wanted_(*name)) {
+        if (name && wanted(*name)) {
           switch (change->Action) {
             case FILE_ACTION_ADDED:
             case FILE_ACTION_MODIFIED:
@@ -360,64 +329,7 @@ class Win32FolderWatcher : public FolderWatcher {
     }
   }
 
-  /// The path of folder `index` no longer names the folder watched: its watch ends.
-  void lose(std::size_t index) {
-    Folder& folder = *folders_[index];
-    stopWatching(folder);
-    folder.listed.clear();
-    if (folder.present) {
-      folder.present = false;
-      tell(index, FolderEventKind::kGone);
-    }
-  }
-
-  /// Looks for the folders that are not there, at the paths of those watched, and lists those
-  /// that cannot be watched when they are due.
-  void lookAtFolders() {
-    Clock::time_point now = Clock::now();
-    nextLook_ = now + kLookAgain;
-    for (std::size_t index = 0; index < folders_.size(); ++index) {
-      Folder& folder = *folders_[index];
-      if (!folder.present) {
-        if (tryToWatch(index)) tell(index, FolderEventKind::kBack);
-        continue;
-      }
-      if (folderIdentity(folder.literal) != folder.identity) {
-        lose(index);
-        continue;
-      }
-      if (folder.polled && now >= folder.nextPoll) poll(index);
-    }
-  }
-
-  /// Lists a folder that cannot be watched and tells how it differs from the last listing.
-  void poll(std::size_t index) {
-    Folder& folder = *folders_[index];
-    folder.nextPoll = Clock::now() + kFolderPollInterval;
-    std::vector<FolderEntry> entries;
-    if (!listFolder(index, entries)) {
-      lose(index);
-      return;
-    }
-    std::unordered_map<std::string, FileSignature> listed;
-    for (FolderEntry& entry : entries) {
-      auto before = folder.listed.find(entry.name);
-      if (before == folder.listed.end() || !(before->second == entry.signature)) {
-        tell(index, FolderEventKind::kChanged, entry.name);
-      }
-      listed.emplace(std::move(entry.name), entry.signature);
-    }
-    for (const auto& [name, signature] : folder.listed) {
-      if (!listed.contains(name)) tell(index, FolderEventKind::kRemoved, name);
-    }
-    folder.listed = std::move(listed);
-  }
-
-  std::function<bool(std::string_view)> wanted_;
   unsigned codePage_;
-  std::vector<std::unique_ptr<Folder>> folders_;
-  std::vector<FolderEvent> queued_;
-  Clock::time_point nextLook_ = Clock::now() + kLookAgain;
 };
 
 }  // namespace

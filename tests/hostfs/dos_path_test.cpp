@@ -88,5 +88,25 @@ TEST(HostFsDosPathTest, NulByteEndsTheNameBeforeTheRulesApply) {
   EXPECT_EQ(path.components, std::vector<std::string>{"abc.ari"});
 }
 
+TEST(HostFsDosPathTest, TheDataDirectoryInAnyLetterCase) {
+  struct Case {
+    std::string name;
+    bool inDataDirectory;
+  };
+  const Case cases[] = {
+      {"d:\\data\\map\\abc.ari", true},  {"D:\\DATA\\Map\\abc.ari", true},
+      {"d:\\data\\map\\", true},         {"d:\\data\\map\\sub\\abc.ari", true},
+      {"d:\\data\\abc.ari", false},      {"d:\\data\\maps\\abc.ari", false},
+      {"d:\\map\\data\\abc.ari", false}, {"e:\\data\\map\\abc.ari", false},
+      {"d:\\data\\map", true},           {"d:\\data", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DosPath path;
+    ASSERT_EQ(parseDosPath(c.name, path), OpenRefusal::kNone);
+    EXPECT_EQ(isInDataDirectory(path), c.inDataDirectory);
+  }
+}
+
 }  // namespace
 }  // namespace ari2xls
