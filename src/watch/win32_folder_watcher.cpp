@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <ctime>
 #include <memory>
-#include <unordered_map>
+#include <string>
+#include <utility>
 
 #include "console/system_error_description.h"
 #include "hostfs/name_charset.h"
