@@ -36,6 +36,9 @@ namespace {
 /// ERROR_ACCESS_DENIED's as Wine gives them.
 std::string directoryInTheWay() { return launchedOnWindows() ? "Access denied" : "Is a directory"; }
 
+/// ERROR_DISK_FULL's words as Wine gives them.
+constexpr const char* kWindowsDiskFull = "Disk full";
+
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kReadWorkbook = ARI2XLS_E2E_SOURCE_DIR "/read_workbook.py";
 
@@ -440,7 +443,6 @@ TEST_F(WorkbookTest, AWorkbookThatCannotBeWrittenFailsTheRunButNotTheDialogue) {
 }
 
 TEST_F(WorkbookTest, AWorkbookNeedsNoWorkingFileAndRunsOutOfRoomOnlyWhereItIsWritten) {
-  if (launchedOnWindows()) GTEST_SKIP() << "Wine keeps files of its own in $TMPDIR";
   // The workbook of the worked example takes some 12 KiB, its table file 2,055 bytes.
   const std::string fullTmp = driveRoot() + "/../full-tmp";
   const std::string emptyTmp = driveRoot() + "/../tmp";
@@ -465,10 +467,19 @@ TEST_F(WorkbookTest, AWorkbookNeedsNoWorkingFileAndRunsOutOfRoomOnlyWhereItIsWri
        {"--fsize=8192"},
        false,
        "File too large"},
-      {"a full data folder", std::nullopt, emptyTmp, {}, true, "No space left on device"},
+      {"a full data folder",
+       std::nullopt,
+       emptyTmp,
+       {},
+       true,
+       launchedOnWindows() ? kWindowsDiskFull : "No space left on device"},
   };
   std::string skipped;
   for (const auto& c : kCases) {
+    // Wine keeps files of its own in $TMPDIR and gives a Windows program the folder for working
+    // files from its own settings, and under a file-size limit Wine itself fails: for a Windows
+    // program only the full data folder is a case.
+    if (launchedOnWindows() && !c.fullDataFolder) continue;
     // The data folder on a tmpfs with room for the data set and its table only.
     std::unique_ptr<SmallTmpfs> folder;
     std::optional<std::string> unavailable = c.unavailable;
@@ -483,7 +494,10 @@ TEST_F(WorkbookTest, AWorkbookNeedsNoWorkingFileAndRunsOutOfRoomOnlyWhereItIsWri
     writeDataSet("abc", set_);
     const bool written = c.reason.empty();
     const RunOptions dialogue = {
-        .args = {"--workbook"}, .limits = c.limits, .extraEnvironment = {"TMPDIR=" + c.tmp}};
+        .args = {"--workbook"},
+        .limits = c.limits,
+        .extraEnvironment = launchedOnWindows() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{"TMPDIR=" + c.tmp}};
     RunResult result = run("abc\n0\n", dialogue);
     // One box with the system's reason, or none.
     EXPECT_EQ(result.out, bannerLines() + cycleLines("abc", {1, 22, 2, 3})) << c.what;
