@@ -152,8 +152,9 @@ bool waitUntilOpen(ChildProcess& child, const std::string& path) {
 
 TEST_F(SharingTest, ABatchWaitsForALockThatIsGivenUpSoon) {
   if (launchedOnWindows())
-    GTEST_SKIP() << "the test holds the file with a POSIX lock, which a Windows program's share "
-                    "modes do not see under Wine";
+    GTEST_SKIP() << "the moment to give the file up is when the batch has it open, which shows in "
+                    "/proc; a Windows program that a share mode refuses has no file open under "
+                    "Wine, so no moment shows that the batch has met the held file";
   // The lock is given up once the batch has the file open, which only a batch that waits for it
   // converts with; one that gives up at once has failed by then.
   for (const char* file : {"abc.ari", "abc.se", "abcari.xls"}) {
