@@ -522,9 +522,6 @@ TEST_F(BatchTest, ASignalEndsTheBatchWithEveryTableWhole) {
 }
 
 TEST_F(BatchTest, VerboseLinesThatCannotBeWrittenMakeTheBatchFail) {
-  if (launchedOnWindows())
-    GTEST_SKIP() << "/dev/full and closed descriptors are POSIX's: a Windows program writes "
-                    "through Wine's handles";
   writeFolderDataSet("abc", workedExampleDataSet());
   ChildProcess child(withRedirection(">/dev/full", converterCommand({"-v", inFolder("abc.ari")})),
                      environment({}), workingDirectory());
@@ -533,7 +530,8 @@ TEST_F(BatchTest, VerboseLinesThatCannotBeWrittenMakeTheBatchFail) {
 
   EXPECT_EQ(result.err,
             "ari2xls: 1 data set converted, 0 failed, 0 up to date, 0 skipped\n"
-            "ari2xls: write error: No space left on device\n");
+            "ari2xls: write error: " +
+                diskFullWords() + "\n");
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(readFolderFile("abcari.xls"), workedExampleDataSet().expectedTableFile());
 }

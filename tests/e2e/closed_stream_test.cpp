@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -36,9 +34,6 @@ void PrintTo(const ClosedStream& c, std::ostream* os) { *os << c.name; }
 class ClosedStreamTest : public E2eTest, public ::testing::WithParamInterface<ClosedStream> {};
 
 TEST_P(ClosedStreamTest, NoDataFileTakesItsPlace) {
-  if (launchedOnWindows())
-    GTEST_SKIP() << "/dev/full and closed descriptors are POSIX's: a Windows program writes "
-                    "through Wine's handles";
   const ClosedStream& c = GetParam();
   const DataSet set = workedExampleDataSet();
   const std::string raw = set.rawChannelFileText();
@@ -50,8 +45,12 @@ TEST_P(ClosedStreamTest, NoDataFileTakesItsPlace) {
 
   EXPECT_EQ(result.out, c.out);
   if (c.diagnostic) {
-    EXPECT_TRUE(showsFatalError(
-        result.err, {.diagnostic = *c.diagnostic, .systemMessages = {std::strerror(EBADF)}}));
+    // Under Wine a Windows program's closed stdin is a handle that takes no read,
+    // ERROR_INVALID_FUNCTION.
+    const std::string words =
+        launchedOnWindows() && c.stream == 0 ? "Invalid function" : closedStreamWords();
+    EXPECT_TRUE(
+        showsFatalError(result.err, {.diagnostic = *c.diagnostic, .systemMessages = {words}}));
   } else {
     EXPECT_EQ(result.err, "");
   }

@@ -66,15 +66,12 @@ TEST_F(CommandLineTest, HelpEndsWithWhereToReportBugs) {
 }
 
 TEST_F(CommandLineTest, HelpAndVersionFailWhenStdoutCannotTakeThem) {
-  if (launchedOnWindows())
-    GTEST_SKIP() << "/dev/full and closed descriptors are POSIX's: a Windows program writes "
-                    "through Wine's handles";
   struct Case {
     const char* redirection;
-    const char* message;
+    std::string message;
   };
-  for (const Case& c : {Case{">/dev/full", "ari2xls: write error: No space left on device\n"},
-                        Case{">&-", "ari2xls: write error: Bad file descriptor\n"}}) {
+  for (const Case& c : {Case{">/dev/full", "ari2xls: write error: " + diskFullWords() + "\n"},
+                        Case{">&-", "ari2xls: write error: " + closedStreamWords() + "\n"}}) {
     for (const char* option : {"--help", "--version"}) {
       ChildProcess child(withRedirection(c.redirection, converterCommand({option})),
                          environment({}), workingDirectory());

@@ -168,6 +168,12 @@ std::string programPath(const std::string& hostPath) {
 
 bool launchedOnWindows() { return !environmentValue("ARI2XLS_E2E_ROOT_DRIVE").empty(); }
 
+std::string diskFullWords() { return launchedOnWindows() ? "Disk full" : std::strerror(ENOSPC); }
+
+std::string closedStreamWords() {
+  return launchedOnWindows() ? "Invalid handle" : std::strerror(EBADF);
+}
+
 std::vector<int> runEndingSignals() {
   if (launchedOnWindows()) return {SIGINT};
   return {SIGTERM, SIGINT};

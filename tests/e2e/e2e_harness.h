@@ -128,6 +128,12 @@ std::string programPath(const std::string& hostPath);
 /// Whether the converter runs as a Windows program ($ARI2XLS_E2E_ROOT_DRIVE names the drive the
 /// host's files are on for it): a test of what only one platform has asks this and skips.
 bool launchedOnWindows();
+/// The system's words for a full disk: ENOSPC's, or for a Windows program ERROR_DISK_FULL's as
+/// Wine gives them.
+std::string diskFullWords();
+/// The system's words for writing to a standard stream that is closed: EBADF's, or for a Windows
+/// program ERROR_INVALID_HANDLE's as Wine gives them.
+std::string closedStreamWords();
 /// The signals that end a run while it is going, as a test sends them: SIGTERM and SIGINT, or for
 /// a Windows program SIGINT alone, which Wine turns into the console's Ctrl-C event (on SIGTERM
 /// Wine ends the program itself, before it could finish the file it writes).

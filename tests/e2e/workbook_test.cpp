@@ -36,9 +36,6 @@ namespace {
 /// ERROR_ACCESS_DENIED's as Wine gives them.
 std::string directoryInTheWay() { return launchedOnWindows() ? "Access denied" : "Is a directory"; }
 
-/// ERROR_DISK_FULL's words as Wine gives them.
-constexpr const char* kWindowsDiskFull = "Disk full";
-
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kReadWorkbook = ARI2XLS_E2E_SOURCE_DIR "/read_workbook.py";
 
@@ -467,12 +464,7 @@ TEST_F(WorkbookTest, AWorkbookNeedsNoWorkingFileAndRunsOutOfRoomOnlyWhereItIsWri
        {"--fsize=8192"},
        false,
        "File too large"},
-      {"a full data folder",
-       std::nullopt,
-       emptyTmp,
-       {},
-       true,
-       launchedOnWindows() ? kWindowsDiskFull : "No space left on device"},
+      {"a full data folder", std::nullopt, emptyTmp, {}, true, diskFullWords()},
   };
   std::string skipped;
   for (const auto& c : kCases) {
