@@ -63,8 +63,9 @@ class ManyFoldersTest : public E2eTest {
 
 TEST_F(ManyFoldersTest, WatchesAreHeldForABoundedNumberOfFoldersAndALeftFolderIsReadAfresh) {
   if (launchedOnWindows())
-    GTEST_SKIP()
-        << "the Windows build has no folder watch: --watch is refused there as not available";
+    GTEST_SKIP() << "the folders' inotify watches are the Linux program's way to find a name "
+                    "under another letter case, which a Windows file system does itself; and "
+                    "the test holds the batch at a FIFO, which Windows has not";
   for (int i = 0; i < kFolders; ++i) writeUpperCaseDataSet(folder(i));
   // The batch waits at the companion file of "hold", a FIFO, until the test has looked at it and
   // changed the first folder behind its back; then it converts the first folder once more.
