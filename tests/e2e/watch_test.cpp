@@ -388,7 +388,10 @@ struct EndCase {
 // SIGINT, SIGTERM and SIGHUP end the watch with 0 when every conversion succeeded and 1 when one
 // failed; a disk that refuses the tables is a failure line each, and the watch goes on.
 TEST_F(WatchTest, ASignalEndsTheWatchWithItsStatus) {
-  if (launchedOnWindows()) GTEST_SKIP() << "signals by number and a file size limit are POSIX's";
+  if (launchedOnWindows())
+    GTEST_SKIP() << "Wine ends a Windows program on SIGTERM and SIGHUP itself (it dies of the "
+                    "signal), and under prlimit's file-size limit Wine itself fails; the Ctrl-C "
+                    "event's end is ASignalLeavesEveryTableWholeOrAbsent's";
   for (const EndCase c : {EndCase{SIGINT, false, 0}, EndCase{SIGTERM, true, 1},
                           EndCase{SIGHUP, false, 0}, EndCase{SIGHUP, true, 1}}) {
     SCOPED_TRACE(strsignal(c.signal) + std::string(c.failure ? " after a failure" : ""));
@@ -418,12 +421,11 @@ TEST_F(WatchTest, ASignalEndsTheWatchWithItsStatus) {
 // A signal while many tables are being written ends the watch once the one being written is
 // whole: every table left is complete.
 TEST_F(WatchTest, ASignalLeavesEveryTableWholeOrAbsent) {
-  if (launchedOnWindows()) GTEST_SKIP() << "signals by number are POSIX's";
   auto watch = startWatch({"--settle", "0", "-j", "4"});
   ASSERT_TRUE(watch->stillRunningAfter(100ms));
   for (int k = 0; k < 300; ++k) writeDataSet("s" + std::to_string(k), workedExampleDataSet());
   ASSERT_TRUE(watch->waitForStdout(": converted\n", kOutcomeLimit));
-  watch->sendSignal(SIGTERM);
+  watch->sendSignal(runEndingSignals().front());
   RunResult result = watch->finish();
   EXPECT_EQ(describeEnd(result), "exit 0") << result.err;
   for (int k = 0; k < 300; ++k) {
