@@ -24,7 +24,12 @@ bool entryExists(int root, const std::string& path) {
 
 std::string joinComponents(const std::vector<std::string>& components) {
   if (components.empty()) return ".";
-  std::string path = components.front();
+  // The whole length first, so that the path is allocated once.
+  std::size_t length = components.size() - 1;
+  for (const std::string& component : components) length += component.size();
+  std::string path;
+  path.reserve(length);
+  path.append(components.front());
   for (std::size_t i = 1; i < components.size(); ++i) path.append(1, '/').append(components[i]);
   return path;
 }

@@ -21,11 +21,14 @@ bool textEquals(std::string_view a, std::string_view b) {
 }
 
 std::string_view trimBlanksAndNuls(std::string_view text) {
-  constexpr std::string_view kBlankOrNul(" \0", 2);
-  std::size_t first = text.find_first_not_of(kBlankOrNul);
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(kBlankOrNul);
-  return text.substr(first, last - first + 1);
+  // Byte by byte from both ends: a name field is mostly the blanks after the name, and a search
+  // for either of two bytes would look for each of them at every one.
+  auto blankOrNul = [](char c) { return c == ' ' || c == '\0'; };
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (end > 0 && blankOrNul(text[end - 1])) --end;
+  while (first < end && blankOrNul(text[first])) ++first;
+  return text.substr(first, end - first);
 }
 
 }  // namespace ari2xls

@@ -95,6 +95,9 @@ void UnitTable::endRewrite(FileUnit& u) {
 }
 
 void UnitTable::closeLocked(FileUnit& u) {
+  // A unit that is not connected has no rewrite: each one ends with its connection, or with
+  // the open that failed to make one.
+  if (!u.connected()) return;
   // The rewrite ends with the connection, also when the close itself fails.
   struct EndRewrite {
     UnitTable& table;
