@@ -23,15 +23,23 @@ bool entryExists(int root, const std::string& path) {
 }  // namespace
 
 std::string joinComponents(const std::vector<std::string>& components) {
-  if (components.empty()) return ".";
-  // The whole length first, so that the path is allocated once.
+  std::string path;
+  joinComponents(components, path);
+  return path;
+}
+
+void joinComponents(const std::vector<std::string>& components, std::string& path) {
+  if (components.empty()) {
+    path.assign(".");
+    return;
+  }
+  // The whole length first, so that the path is allocated once at most.
   std::size_t length = components.size() - 1;
   for (const std::string& component : components) length += component.size();
-  std::string path;
+  path.clear();
   path.reserve(length);
   path.append(components.front());
   for (std::size_t i = 1; i < components.size(); ++i) path.append(1, '/').append(components[i]);
-  return path;
 }
 
 std::string pathIgnoringCase(int root, const std::vector<std::string>& components,

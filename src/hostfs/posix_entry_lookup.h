@@ -10,6 +10,8 @@ namespace ari2xls {
 
 /// The host path of `components` below a directory: joined with '/', "." when there are none.
 std::string joinComponents(const std::vector<std::string>& components);
+/// joinComponents() into `path`, whose storage it keeps where it is large enough.
+void joinComponents(const std::vector<std::string>& components, std::string& path);
 
 /// The host path below `root` under which `components` are found, each component looked up in
 /// the directory its predecessors lead to: the component itself when an entry has exactly its

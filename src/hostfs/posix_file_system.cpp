@@ -133,7 +133,7 @@ void PosixFileSystem::startDataSet(const DataSetPlace& place) {
   place_ = place;
   roots_.startDataSet(place.dataDirectory, place.outputDirectory);
   // The kept names hold descriptors of the roots just closed and the last place's exact entry.
-  keptNames_.clear();
+  keptCount_ = 0;
   lastLook_ = Look{};
   std::lock_guard<std::mutex> lock(mutex_);
   inputs_.clear();
@@ -143,32 +143,44 @@ OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, const HostName
                                        bool* kept) {
   fullName = fullName.substr(0, fullName.find('\0'));
   if (kept != nullptr) *kept = false;
-  for (const KeptName& entry : keptNames_) {
+  for (std::size_t i = 0; i < keptCount_; ++i) {
+    const KeptName& entry = keptNames_[i];
     if (entry.fullName == fullName) {
       name = &entry.name;
       if (kept != nullptr) *kept = true;
       return {};
     }
   }
-  HostName converted;
+  // A data set uses a few names; a caller that uses more finds the first ones converted again.
+  // The names of the last data set leave their room to this one's, which converts into it.
+  constexpr std::size_t kKeptNames = 8;
+  if (keptNames_.size() < kKeptNames) keptNames_.resize(kKeptNames);
+  if (keptCount_ == kKeptNames) keptCount_ = 0;
+  KeptName& slot = keptNames_[keptCount_];
+  // As a new name, with the storage of the one before.
+  slot.name.root = -1;
+  slot.name.hostDirectory.clear();
+  slot.name.components.clear();
+  slot.name.endsWithSeparator = false;
+  slot.name.exact = false;
+  slot.name.path.clear();
   const bool output = isOutputName(fullName);
   std::size_t lastComponent = std::string::npos;
-  OpenResult result = convertBeside(fullName, output, converted, lastComponent)
+  OpenResult result = convertBeside(fullName, output, slot.name, lastComponent)
                           ? OpenResult{}
-                          : convertName(fullName, converted, lastComponent);
+                          : convertName(fullName, slot.name, lastComponent);
   if (result.refusal != OpenRefusal::kNone) {
     // A root that cannot be opened now is tried again at the next use: such a name is not kept.
-    unkept_ = std::move(converted);
+    unkept_ = std::move(slot.name);
+    slot.name = HostName{};
     name = &unkept_;
     return result;
   }
-  // A data set uses a few names; a caller that uses more finds the first ones converted again.
-  constexpr std::size_t kKeptNames = 8;
-  if (keptNames_.capacity() < kKeptNames) keptNames_.reserve(kKeptNames);
-  if (keptNames_.size() == kKeptNames) keptNames_.clear();
-  keptNames_.push_back(
-      KeptName{std::string(fullName), std::move(converted), lastComponent, output});
-  name = &keptNames_.back().name;
+  slot.fullName.assign(fullName);
+  slot.lastComponent = lastComponent;
+  slot.output = output;
+  ++keptCount_;
+  name = &slot.name;
   return result;
 }
 
@@ -211,7 +223,8 @@ OpenResult PosixFileSystem::convertName(std::string_view fullName, HostName& nam
 
 bool PosixFileSystem::convertBeside(std::string_view fullName, bool output, HostName& name,
                                     std::size_t& lastComponent) {
-  for (const KeptName& kept : keptNames_) {
+  for (std::size_t i = 0; i < keptCount_; ++i) {
+    const KeptName& kept = keptNames_[i];
     if (kept.lastComponent == std::string::npos || kept.output != output ||
         fullName.size() <= kept.lastComponent ||
         fullName.substr(0, kept.lastComponent) !=
@@ -249,7 +262,7 @@ void PosixFileSystem::finishName(std::string_view fullName, HostName& name) cons
     name.components.back() = place_.exactEntry;
     name.exact = true;
   }
-  name.path = joinComponents(name.components);
+  joinComponents(name.components, name.path);
   // A trailing separator makes the host see a directory: a file of that name is not found.
   if (name.endsWithSeparator && !name.components.empty()) name.path += '/';
 }

@@ -176,9 +176,11 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   NameCharset charset_;
   BeneathResolution resolution_;
   DataSetPlace place_;  ///< where the current data set lies
-  /// The names converted in the current data set, a few at most (never more than its room, so
-  /// that a kept name stays where it is until they are all let go); see hostNameOf().
+  /// The names converted in the current data set are the first keptCount_, a few at most (never
+  /// more than its room, so that a kept name stays where it is until they are all let go); see
+  /// hostNameOf(). The entries after them keep their storage for the next names.
   std::vector<KeptName> keptNames_;
+  std::size_t keptCount_ = 0;
   HostName unkept_;  ///< the last name whose root could not be opened
   Look lastLook_;    ///< the look of the last open, while it was one for reading and writing
   /// Guards the two lists: closing all units may come from the console's thread.
