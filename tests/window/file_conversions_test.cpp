@@ -166,6 +166,9 @@ void FileConversionsTest::filesWaitForTheDialoguesDataSetToEnd() {
   QVERIFY(!QFile::exists(files.table()));
   session.holder().release();
   QTRY_VERIFY(!session.conversions().busy());
+  // The batch's lines reach Graphic1 through the window's queue, which may still hold the last
+  // of them once the batch is done.
+  QTRY_VERIFY(lineWith(session.dialogue()->lines(), QStringLiteral("converted,")) >= 0);
   QStringList lines = session.dialogue()->lines();
   // They ran once the dialogue waited at its next prompt, not before.
   qsizetype prompt = lineWith(lines, QStringLiteral("more data yes or no"));
