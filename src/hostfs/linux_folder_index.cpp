@@ -152,6 +152,18 @@ std::optional<std::string> FolderIndex::entryNameIn(int root, const std::string&
   return variantInUnknown(root, path, Identity{status.st_dev, status.st_ino}, status, name);
 }
 
+std::optional<std::optional<std::string>> FolderIndex::learntEntryNameIn(
+    int root, const std::string& name, const struct stat& directoryStatus) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  struct stat status;
+  const Folder* known = nullptr;
+  if (!lookAtFolder(root, ".", &directoryStatus, status, known) || known == nullptr) {
+    return std::nullopt;
+  }
+  if (known->names.contains(name)) return std::optional<std::string>(name);
+  return known->names.firstVariantOf(name);
+}
+
 std::optional<std::string> FolderIndex::variantInUnknown(int root, const char* path,
                                                          const Identity& identity,
                                                          const struct stat& status,

@@ -67,6 +67,12 @@ class FolderIndex {
                                          const std::string& name,
                                          const struct stat* directoryStatus = nullptr);
 
+  /// What is known of the entry `name` of the directory `root` itself, whose stat has just said
+  /// `directoryStatus`, without a look at any entry: nullopt where that folder is not learnt,
+  /// else what entryNameIn() finds (the name, its first case variant, or nullopt for none).
+  std::optional<std::optional<std::string>> learntEntryNameIn(int root, const std::string& name,
+                                                              const struct stat& directoryStatus);
+
   /// How many times a directory has been read in full, for tests and benchmarks.
   std::size_t fullReads() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -267,10 +267,28 @@ void PosixFileSystem::finishName(std::string_view fullName, HostName& name) cons
   if (name.endsWithSeparator && !name.components.empty()) name.path += '/';
 }
 
-int PosixFileSystem::statFindingCase(const HostName& name, struct stat& status,
-                                     std::string& found) {
-  // The exact name is tried first: in the common case it is there and no directory is read.
+int PosixFileSystem::statFindingCase(const HostName& name, struct stat& status, std::string& found,
+                                     bool creating) {
   found.clear();
+  // A file that the open is to create if missing, directly in a folder the index knows: the
+  // index says whether it is there, in any letter case, with no lookup of the name. A lookup of
+  // a name the folder does not hold waits for the kernel's lock of the folder, which every
+  // create there holds, so the table about to be made would take that lock twice.
+  if (creating && !name.exact && name.components.size() == 1 && !name.endsWithSeparator) {
+    struct stat folder;
+    if (fstatat(name.root, ".", &folder, 0) == 0) {
+      if (std::optional<std::optional<std::string>> known =
+              shared_.folders().learntEntryNameIn(name.root, name.path, folder)) {
+        if (!*known) return ENOENT;
+        if (**known != name.path) found = std::move(**known);
+        return fstatat(name.root, found.empty() ? name.path.c_str() : found.c_str(), &status, 0) ==
+                       0
+                   ? 0
+                   : errno;
+      }
+    }
+  }
+  // The exact name is tried first: in the common case it is there and no directory is read.
   if (fstatat(name.root, name.path.c_str(), &status, 0) == 0) return 0;
   if (errno != ENOENT || name.exact) return errno;
   std::string other = pathIgnoringCase(name.root, name.components, shared_.folders());
@@ -316,7 +334,8 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
     status = last.status;
     found = std::move(last.found);
   } else {
-    known = statFindingCase(*name, status, found) == 0;
+    known =
+        statFindingCase(*name, status, found, readWrite && mode == OpenMode::kCreateIfMissing) == 0;
   }
   const std::string& path = found.empty() ? name->path : found;
   if (readWrite && name != &unkept_) lastLook_ = Look{name, known, status, found};

@@ -154,8 +154,10 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   void finishName(std::string_view fullName, HostName& name) const;
   /// stat(2) of `name`, finding its components under another letter case where the exact path
   /// is missing: 0 or errno. `found` is the path found that way, and stays empty where the
-  /// exact path was looked at last.
-  int statFindingCase(const HostName& name, struct stat& status, std::string& found);
+  /// exact path was looked at last. Where `creating` (the open makes the file if it is
+  /// missing), a folder the index knows answers for a missing name without its lookup.
+  int statFindingCase(const HostName& name, struct stat& status, std::string& found,
+                      bool creating = false);
   /// Whether the file of `status` is an input of the current data set.
   bool isInput(const struct stat& status) const;
   /// The open handle `handle`, or nullptr; mutex_ must be held.
