@@ -269,22 +269,31 @@ void PosixFileSystem::finishName(std::string_view fullName, HostName& name) cons
 
 int PosixFileSystem::statFindingCase(const HostName& name, struct stat& status, std::string& found,
                                      bool creating) {
+  if (!creating) return lookFindingCase(name, status, found, false);
+  // The files a batch makes in a folder are all there already or all new, mostly: the last one
+  // says which way the next is looked at.
+  int result = lookFindingCase(name, status, found, lastMadeWasMissing_);
+  lastMadeWasMissing_ = result == ENOENT && found.empty();
+  return result;
+}
+
+int PosixFileSystem::lookFindingCase(const HostName& name, struct stat& status, std::string& found,
+                                     bool likelyMissing) {
   found.clear();
-  // A file that the open is to create if missing, directly in a folder the index knows: the
-  // index says whether it is there, in any letter case, with no lookup of the name. A lookup of
-  // a name the folder does not hold waits for the kernel's lock of the folder, which every
-  // create there holds, so the table about to be made would take that lock twice.
-  if (creating && !name.exact && name.components.size() == 1 && !name.endsWithSeparator) {
+  // A file likely to be missing, directly in a folder the index knows: the index says whether it
+  // is there, in any letter case, with no lookup of the name. A lookup of a name the folder does
+  // not hold waits for the kernel's lock of the folder, which every create there holds, so a
+  // file about to be made would take that lock twice. (For a file that is there, the lookup of
+  // its exact name takes no lock and answers at once.)
+  if (likelyMissing && !name.exact && name.components.size() == 1 && !name.endsWithSeparator) {
     struct stat folder;
     if (fstatat(name.root, ".", &folder, 0) == 0) {
       if (std::optional<std::optional<std::string>> known =
               shared_.folders().learntEntryNameIn(name.root, name.path, folder)) {
         if (!*known) return ENOENT;
         if (**known != name.path) found = std::move(**known);
-        return fstatat(name.root, found.empty() ? name.path.c_str() : found.c_str(), &status, 0) ==
-                       0
-                   ? 0
-                   : errno;
+        const std::string& path = found.empty() ? name.path : found;
+        return fstatat(name.root, path.c_str(), &status, 0) == 0 ? 0 : errno;
       }
     }
   }

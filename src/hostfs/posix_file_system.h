@@ -154,10 +154,14 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   void finishName(std::string_view fullName, HostName& name) const;
   /// stat(2) of `name`, finding its components under another letter case where the exact path
   /// is missing: 0 or errno. `found` is the path found that way, and stays empty where the
-  /// exact path was looked at last. Where `creating` (the open makes the file if it is
-  /// missing), a folder the index knows answers for a missing name without its lookup.
+  /// exact path was looked at last. `creating`: for an open that makes the file if it is
+  /// missing, which goes by what the last such open found (lastMadeWasMissing_).
   int statFindingCase(const HostName& name, struct stat& status, std::string& found,
                       bool creating = false);
+  /// statFindingCase() with `likelyMissing` saying whether the file is likely to be missing: a
+  /// folder the index knows then answers for the name without a lookup of it.
+  int lookFindingCase(const HostName& name, struct stat& status, std::string& found,
+                      bool likelyMissing);
   /// Whether the file of `status` is an input of the current data set.
   bool isInput(const struct stat& status) const;
   /// The open handle `handle`, or nullptr; mutex_ must be held.
@@ -185,6 +189,8 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   std::size_t keptCount_ = 0;
   HostName unkept_;  ///< the last name whose root could not be opened
   Look lastLook_;    ///< the look of the last open, while it was one for reading and writing
+  /// Whether the last open that makes its file if it is missing found nothing there.
+  bool lastMadeWasMissing_ = false;
   /// Guards the two lists: closing all units may come from the console's thread.
   mutable std::mutex mutex_;
   std::vector<OpenFile> openFiles_;

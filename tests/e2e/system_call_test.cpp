@@ -130,8 +130,7 @@ TEST_F(SystemCallTest, ABatchCreatesTheTablesOfAFolderItKnowsWithoutLookingTheir
   // The table there is found in the folder's names, and looked at before it is opened.
   EXPECT_EQ(count(lines, lookAt("t5ari\\.xls")), 0);
   EXPECT_EQ(count(lines, lookAt("T5ARI\\.XLS")), 1);
-  for (const std::string& table :
-       {"t1ari.xls", "t2ari.xls", "t3ari.xls", "t4ari.xls", "T5ARI.XLS"}) {
+  for (const char* table : {"t1ari.xls", "t2ari.xls", "t3ari.xls", "t4ari.xls", "T5ARI.XLS"}) {
     EXPECT_EQ(readMapFile(table), workedExampleDataSet().expectedTableFile()) << table;
   }
   EXPECT_EQ(mapDirNames(),
