@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -268,17 +269,26 @@ TEST_F(WatchTest, RenamedIntoPlaceRewrittenAndTheTableAlone) {
 // A file held open for writing by another program, with its sharing lock, is waited for however
 // long it stays unchanged; closed, the data set is converted.
 TEST_F(WatchTest, AFileOpenForWritingElsewhereIsWaitedFor) {
-  if (launchedOnWindows())
-    GTEST_SKIP() << "a Linux process's write lock is no Windows share mode: the Windows program "
-                    "cannot see it";
   writeDataSet("abc", workedExampleDataSet());
-  int held = holdWriteLock(mapPath("abc.se"));
-  ASSERT_GE(held, 0);
+  // On Windows the writer has the file open sharing it for reading only.
+  int held = -1;
+  std::unique_ptr<ChildProcess> holder;
+  if (launchedOnWindows()) {
+    holder = holdWithShareMode(mapPath("abc.se"), {"read"});
+    ASSERT_TRUE(holder);
+  } else {
+    held = holdWriteLock(mapPath("abc.se"));
+    ASSERT_GE(held, 0);
+  }
   auto watch = startWatch({"--settle", "0.05"});
   passMarker(*watch);
   passMarker(*watch);
   EXPECT_EQ(conversionsOf(*watch, shownMapDir() + sep() + "abc.ari"), 0);
-  close(held);
+  if (held >= 0) close(held);
+  if (holder) {
+    holder->closeInput();
+    EXPECT_EQ(describeEnd(holder->finish(kRunTimeout)), "exit 0");
+  }
   waitForLine(*watch, " " + shownMapDir() + sep() + "abc.ari: converted\n");
   EXPECT_EQ(readMapFile("abcari.xls"), workedExampleDataSet().expectedTableFile());
 }
