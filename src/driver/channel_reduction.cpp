@@ -1,6 +1,5 @@
 #include "driver/channel_reduction.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -26,8 +25,12 @@ void reduceChannels(ChannelTable& channels, ReducedTable& reduced, float& minimu
   for (int16_t i = 1; i <= kChannelCount; ++i) {
     if (i == 46 || i == 39 || i == 25 || i == 32) continue;
     ++n;
+    // Three cells, assigned one by one rather than copied by a call.
     std::span<const float, 3> channel = std::as_const(channels).row(i);
-    std::copy(channel.begin(), channel.end(), reduced.row(n).begin());
+    std::span<float, 3> cells = reduced.row(n);
+    cells[0] = channel[0];
+    cells[1] = channel[1];
+    cells[2] = channel[2];
   }
 }
 
