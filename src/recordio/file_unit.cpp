@@ -15,9 +15,6 @@ namespace {
 
 // Size of the input window of a file unit. Records longer than this pass through it in pieces.
 constexpr std::size_t kWindowSize = 64 * 1024;
-// The lookahead needed to recognise a record that is the single byte 0x1A: 0x1A CR LF.
-constexpr std::size_t kEndMarkLookahead = 3;
-constexpr char kEndMark = 0x1A;
 
 // The file names the console units record.
 constexpr std::string_view kConsoleInputName = "CONIN$";
@@ -145,11 +142,6 @@ int FileUnit::peekSlow() {
     if (!fill() && pos_ == end_) return kEndOfRecord;
     findRecordLimit();
   }
-}
-
-bool FileUnit::nextRecordInWindow() const {
-  return !isConsole() && inRecord_ && lineEndFound_ && end_ - lineEnd_ > kEndMarkLookahead &&
-         buffer_[lineEnd_ + 1] != kEndMark;
 }
 
 void FileUnit::skipRestOfRecord() {

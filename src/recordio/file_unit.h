@@ -37,6 +37,10 @@ class FileUnit {
  public:
   /// peekByte() at the end of the current record.
   static constexpr int kEndOfRecord = -1;
+  /// The lookahead needed to recognise a record that is the single byte 0x1A: 0x1A CR LF.
+  static constexpr std::size_t kEndMarkLookahead = 3;
+  /// The byte that, alone in a record, marks the end of the file.
+  static constexpr char kEndMark = 0x1A;
   /// Bytes of the input buffer that may be read past the end of bufferedRecordBytes(), so that
   /// a reader can take several at once.
   static constexpr std::size_t kReadSlack = 8;
@@ -85,7 +89,18 @@ class FileUnit {
   /// Whether readRecord() would find the next record of a file in the window, and so can
   /// neither read nor fail: the current record's line end is there, and at least as many bytes
   /// after it as tell whether the next record marks the file's end.
-  bool nextRecordInWindow() const;
+  bool nextRecordInWindow() const {
+    return !isConsole() && inRecord_ && lineEndFound_ && end_ - lineEnd_ > kEndMarkLookahead &&
+           buffer_[lineEnd_ + 1] != kEndMark;
+  }
+  /// Starts the next record as readRecord() does where nextRecordInWindow() holds, without
+  /// its other cases; false, with nothing changed, where it does not hold.
+  bool readRecordInWindow() {
+    if (!nextRecordInWindow()) return false;
+    pos_ = lineEnd_ + 1;
+    findRecordLimit();
+    return true;
+  }
 
   /// Stores one record. The first record of a connection is always written at once, since the
   /// cut follows it.

@@ -93,21 +93,34 @@ std::optional<int64_t> integerTokenValue(std::string_view token) {
 const char* convertShortPlainValues(const char* p, const char* const end, const bool endsThere,
                                     float* item, const std::ptrdiff_t stride, std::size_t& left) {
   const char* taken = p;
-  for (; left > 0; --left, item += stride) {
-    while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    if (p == end) break;
+  std::size_t n = left;
+  while (n > 0 && p < end) {
+    if (*p == ' ' || *p == '\t') {
+      ++p;
+      continue;
+    }
     PlainDecimal value;
     const std::size_t length = scanShortPlainDecimal(p, value);
     if (length == 0) break;
     // What follows must end the token: a byte of the record, or the record's end, not bytes of
-    // the slack or of a part of the record still to be read.
+    // the slack or of a part of the record still to be read. Most often it is one blank, which
+    // the next token's search need not look at again.
     const char* const after = p + length;
-    if (after < end ? !endsToken(static_cast<unsigned char>(*after)) : after > end || !endsThere) {
+    if (after < end) {
+      const unsigned char next = static_cast<unsigned char>(*after);
+      if (next != ' ' && !endsToken(next)) break;
+      p = after + (next == ' ');
+    } else if (after > end || !endsThere) {
       break;
+    } else {
+      p = after;
     }
     *item = exactPlainDecimalToFloat(value);
-    p = taken = after;
+    item += stride;
+    --n;
+    taken = after;
   }
+  left = n;
   return taken;
 }
 
@@ -205,10 +218,11 @@ inline std::size_t FreeFormReader::readShortPlainValues(StridedItems<float> item
     }
     // Only blanks left in the record: the values go on in the next one, fetched here where that
     // cannot fail (a failure is met in the value search, as every other one).
-    if (next == items.count || !onlyBlanks(taken, end) || !unit_->nextRecordInWindow()) {
+    if (next == items.count || !onlyBlanks(taken, end) || !unit_->readRecordInWindow()) {
       return next;
     }
-    nextRecord();
+    newRecord_ = true;
+    previous_ = previousNonBlank_ = 0;
   }
 }
 

@@ -79,9 +79,11 @@ inline std::size_t scanShortPlainDecimal(const char* p, PlainDecimal& value) {
   std::memcpy(&bytes, p, sizeof bytes);
   const unsigned char first = static_cast<unsigned char>(bytes);
   // A sign is shifted out; the zero byte shifted in is no digit, and never taken for the
-  // token's end (which must lie in the eight bytes).
-  const int sign = isSign(first) ? 1 : 0;
-  bytes >>= 8 * sign;
+  // token's end (which must lie in the eight bytes). Positions below are counted in bits, eight
+  // to a byte.
+  const bool negative = first == '-';
+  const unsigned signBits = negative || first == '+' ? 8 : 0;
+  bytes >>= signBits;
   constexpr uint64_t kOnes = 0x0101010101010101;
   // Each digit becomes its value; a byte whose value is then above 9 was no digit: adding 118
   // sets its high bit, or it had one. Only such a byte can carry into the one after it, whose
@@ -90,28 +92,29 @@ inline std::size_t scanShortPlainDecimal(const char* p, PlainDecimal& value) {
   const uint64_t values = bytes ^ (kOnes * '0');
   const uint64_t others = ((values + kOnes * (0x80 - 10)) | values) & (kOnes * 0x80);
   if (others == 0) return 0;
-  // The first byte that is no digit, and the one after it.
-  const int stop = std::countr_zero(others) / 8;
-  const int nextStop = std::countr_zero(others & (others - 1)) / 8;
-  const bool period = static_cast<unsigned char>(bytes >> (8 * stop)) == '.';
-  const int end = period ? nextStop : stop;
-  const int count = period ? nextStop - 1 : stop;
-  if (count == 0 || end >= 8 - sign) return 0;
+  // The first byte that is no digit, and, after a period there, the next one: the token's end.
+  const unsigned stop = static_cast<unsigned>(std::countr_zero(others)) - 7;
+  const bool period = static_cast<unsigned char>(bytes >> stop) == '.';
+  const unsigned end =
+      period ? static_cast<unsigned>(std::countr_zero(others & (others - 1))) - 7 : stop;
+  const unsigned countBits = period ? end - 8 : stop;
+  // With no byte after the period that is no digit, `end` is 57: past every byte too.
+  if (countBits == 0 || end + signBits > 56) return 0;
   // The digits after the first stop move down onto it, so that a period drops out; without
   // one, only bytes beyond the digits move. Shifted up, the first digit being the lowest byte,
   // zero bytes lead the digits and the bytes after them fall away; then pairs, quadruples and
   // the eight are combined.
-  const uint64_t before = (uint64_t{1} << (8 * stop)) - 1;
+  const uint64_t before = (uint64_t{1} << stop) - 1;
   uint64_t digits = (values & before) | ((values >> 8) & ~before);
-  digits <<= 8 * (8 - count);
+  digits <<= 64 - countBits;
   digits = ((digits * 10) + (digits >> 8)) & 0x00FF00FF00FF00FF;
   digits = ((digits * 100) + (digits >> 16)) & 0x0000FFFF0000FFFF;
   digits = ((digits * 10000) + (digits >> 32)) & 0xFFFFFFFF;
   value.digits = digits;
-  value.fractionDigits = count - stop;
+  value.fractionDigits = static_cast<int>((countBits - stop) / 8);
   value.period = period;
-  value.negative = first == '-';
-  return static_cast<std::size_t>(sign + end);
+  value.negative = negative;
+  return (signBits + end) / 8;
 }
 
 /// realTokenToFloat of the token `value` was scanned from, for the values that need more than

@@ -77,8 +77,9 @@ void readRealSequence(FreeFormReader& reader, float* first, std::size_t count) {
 
 // Runs one statement on `unit` with one item per letter of `kinds` (i 16-bit integer, r real,
 // t text of kFieldLength) and shows what each item holds afterwards. Several real items in a
-// row are read as one sequence.
-std::vector<std::string> readItems(UnitTable& units, int unit, std::string_view kinds) {
+// row are read as one sequence unless `sequences` is false.
+std::vector<std::string> readItems(UnitTable& units, int unit, std::string_view kinds,
+                                   bool sequences = true) {
   std::vector<int16_t> ints(kinds.size(), kUnsetInt);
   std::vector<float> reals(kinds.size(), kUnsetReal);
   std::vector<std::array<char, kFieldLength>> texts(kinds.size());
@@ -92,7 +93,7 @@ std::vector<std::string> readItems(UnitTable& units, int unit, std::string_view 
         break;
       case 'r': {
         const std::size_t run = std::min(kinds.find_first_not_of('r', i), kinds.size()) - i;
-        if (run == 1) {
+        if (run == 1 || !sequences) {
           reader.readReal32(reals[i]);
         } else {
           readRealSequence(reader, &reals[i], run);
@@ -427,6 +428,190 @@ TEST_F(FreeFormReaderTest, PlainDecimalsReadAsTheGeneralConversionGivesThem) {
       }
       ASSERT_EQ(read[i], expected) << tokens[i] << " chunk " << chunk;
     }
+  }
+}
+
+// What statements of `kinds` on the unit, one after the other, leave: each item, then the
+// failure that ended the run, if any.
+std::vector<std::string> readStatements(UnitTable& units, const std::vector<std::string>& kinds,
+                                        bool sequences) {
+  std::vector<std::string> shown;
+  try {
+    for (const std::string& statement : kinds) {
+      std::vector<std::string> items = readItems(units, kRawChannelUnit, statement, sequences);
+      shown.insert(shown.end(), items.begin(), items.end());
+    }
+  } catch (const FatalIoError& e) {
+    shown.push_back("error " + std::to_string(e.number) + " unit " +
+                    std::to_string(e.unit.value_or(0)));
+  }
+  return shown;
+}
+
+// A sequence of real items takes a quicker path where its values are plain decimals; items read
+// one by one never do. Both must store the same floats bit for bit, end the run with the same
+// error, and leave the same bytes to the item after them and the same record to the statement
+// after them, whatever the tokens are and however the window holds them: tricky tokens first,
+// then random decimals.
+TEST_F(FreeFormReaderTest, SequencesReadAsItemsOneByOne) {
+  const std::string kTricky[] = {
+      "0",
+      "-0",
+      "+0",
+      "-0.0",
+      "0.",
+      ".5",
+      "-.5",
+      "+.5",
+      "5.",
+      "-5.",
+      "00000000",
+      "-0000000",
+      "1234567",
+      "12345678",
+      "123456789",
+      "-1234567",
+      "0000001.5",
+      "-000000.1",
+      "9999999.",
+      "16777215",
+      "16777216",
+      "16777217",
+      "16777219",
+      "33554435",
+      "0.1",
+      "0.3",
+      "1.0000001",
+      "0.000000001",
+      "0.0000000001",
+      "12345678901234567890",
+      "0.0000000000000000000001",
+      "340282346638528859811704183484516925440",
+      "340282356779733661637539395458142568448",
+      "340282356779733661637539395458142568447",
+      "340282366920938463463374607431768211456",
+      "0.000000000000000000000000000000000000000000001401298464324817",
+      "0.0000000000000000000000000000000000000000000007006492321624085",
+      "0.0000000000000000000000000000000000000000000007006492321624086",
+      "0.00000000000000000000000000000000000000000000000001",
+      "-0.000000000000000000000000000000000000000000000000001",
+      "1.5e3",
+      "1.5E-3",
+      "1d2",
+      "1q0",
+      "1e",
+      "1+2",
+      "1-2",
+      "2*3.5",
+      "3*",
+      "2*",
+      "1.2.3",
+      "+-1",
+      "1-",
+      "+",
+      "-",
+      ".",
+      "-.",
+      "1x",
+      "nan",
+      "NaN",
+      "inf",
+      "-Infinity",
+      "T",
+      ".T.",
+      "f",
+      "'a'",
+      "\"b\"",
+      ",",
+      ",,",
+      "/",
+      "1/",
+      "1,",
+      "1)",
+      "1(",
+      "1*",
+      "1\t",
+      "1\r",
+      "1\r2",
+      "1\0"s,
+      "1\x1a",
+      "\xb1",
+      "1 ,",
+      " , ",
+      "12345.5 ,",
+      "1\t\t2",
+  };
+  const std::string kSeparators[] = {" ",    ",",      "\t",   "  ",    " , ",   "\n",
+                                     "\r\n", " \n\n ", "\n, ", ",\r\n", "\t\n,", "/"};
+  // Two reals before the token and one after it, then a text item that shows what is left of
+  // the record, and a statement that shows where the next one starts.
+  const std::vector<std::string> kKinds = {"rrrrt", "i"};
+  std::mt19937_64 random(20261221);
+  auto compare = [&](const std::string& input, const std::vector<std::string>& kinds) {
+    for (std::size_t chunk : {static_cast<std::size_t>(-1), std::size_t(1), std::size_t(9)}) {
+      files.readChunk = chunk;
+      openFile(input);
+      std::vector<std::string> quick = readStatements(units, kinds, true);
+      openFile(input);
+      std::vector<std::string> single = readStatements(units, kinds, false);
+      ASSERT_EQ(quick, single) << ::testing::PrintToString(input) << " chunk " << chunk;
+    }
+  };
+  for (const std::string& token : kTricky) {
+    for (const std::string& separator : kSeparators) {
+      compare("1.5 -2.25\t" + token + separator + "7.75 rest\n42 9\n", kKinds);
+      compare("1.5\n-2.25 " + token + separator + "7.75", kKinds);
+      if (HasFailure()) return;
+    }
+  }
+  // Random decimals: signs, leading zeros, long digit runs, the period anywhere or nowhere,
+  // the halfway points between neighbouring floats and values near the ends of the range.
+  auto randomDecimal = [&random]() -> std::string {
+    std::string sign = std::vector<std::string>{"", "", "-", "+"}[random() % 4];
+    switch (random() % 4) {
+      case 0: {
+        // Halfway between a float and the next one up, written out exactly.
+        const float below = std::ldexp(static_cast<float>(random() % (1 << 24)),
+                                       static_cast<int>(random() % 60) - 50);
+        const double half = (static_cast<double>(below) + std::nextafter(below, INFINITY)) / 2;
+        char text[160];
+        std::snprintf(text, sizeof text, "%.70f", half);
+        std::string written = text;
+        written.erase(written.find_last_not_of('0') + 1);
+        return sign + written;
+      }
+      case 1: {
+        // Near the largest float, or below the smallest denormal.
+        char text[160];
+        if (random() % 2) {
+          std::snprintf(text, sizeof text, "%.0f",
+                        std::nextafter(3.4028235677973366e38, random() % 2 ? 0.0 : INFINITY));
+        } else {
+          std::snprintf(
+              text, sizeof text, "%.60f",
+              std::ldexp(1.0 + (random() % 100) / 100.0, -150 + static_cast<int>(random() % 4)));
+        }
+        return sign + text;
+      }
+      default: {
+        std::string digits(random() % 8, '0');
+        const std::size_t length = 1 + random() % (random() % 4 ? 7 : 30);
+        for (std::size_t i = 0; i < length; ++i) digits += static_cast<char>('0' + random() % 10);
+        if (random() % 3) digits.insert(random() % (digits.size() + 1), ".");
+        return sign + digits;
+      }
+    }
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::string input;
+    std::size_t count = 0;
+    for (; count < 200; ++count) {
+      input += randomDecimal();
+      input += random() % 50 == 0 ? kTricky[random() % std::size(kTricky)] : "";
+      input += kSeparators[random() % (std::size(kSeparators) - 1)];
+    }
+    compare(input + " rest\n42\n", {std::string(count, 'r') + "t", "i"});
+    if (HasFailure()) return;
   }
 }
 
