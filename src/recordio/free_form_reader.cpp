@@ -154,6 +154,11 @@ void FreeFormReader::startStatement(int unit) {
   nextRecord();
 }
 
+std::string& FreeFormReader::threadToken() {
+  thread_local std::string token;
+  return token;
+}
+
 void FreeFormReader::finishStatement() {
   // The rest of the record stays unread: the unit passes over it when it next fetches a record.
   hold_.reset();
@@ -161,6 +166,7 @@ void FreeFormReader::finishStatement() {
 }
 
 void FreeFormReader::readInt16(int16_t& item) {
+  if (readShortPlainInteger(item)) return;
   if (takeValue(ItemKind::kNumber)) item = int16Value();
   endItem();
 }
@@ -224,6 +230,36 @@ inline std::size_t FreeFormReader::readShortPlainValues(StridedItems<float> item
     newRecord_ = true;
     previous_ = previousNonBlank_ = 0;
   }
+}
+
+inline bool FreeFormReader::readShortPlainInteger(int16_t& item) {
+  if (slash_ || repeatLeft_ > 0) return false;
+  const std::string_view bytes = unit_->bufferedRecordBytes();
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p == end) return false;
+  PlainDecimal value;
+  const std::size_t length = scanShortPlainDecimal(p, value);
+  if (length == 0 || value.period) return false;
+  const char* const after = p + length;
+  if (after < end ? !endsToken(static_cast<unsigned char>(*after))
+                  : after > end || !unit_->recordEndsInWindow()) {
+    return false;
+  }
+  const int64_t number = plainInteger(value);
+  if (number < INT16_MIN || number > INT16_MAX) return false;
+  // What the value search leaves: no comma passed, the token taken as a plain integer.
+  commaSeen_ = false;
+  previous_ = previousNonBlank_ = static_cast<unsigned char>(after[-1]);
+  unit_->skipBytes(static_cast<std::size_t>(after - bytes.data()));
+  kind_ = ValueKind::kNumeric;
+  plain_ = true;
+  plainValue_ = value;
+  integerToken_ = true;
+  item = static_cast<int16_t>(number);
+  endItem();
+  return true;
 }
 
 inline void FreeFormReader::consume(int c) {

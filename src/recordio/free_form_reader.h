@@ -24,7 +24,7 @@ class FreeFormReader {
   /// A text value may have at most this many characters.
   static constexpr std::size_t kMaxTextLength = 2049;
 
-  explicit FreeFormReader(UnitTable& units) : units_(units) {}
+  explicit FreeFormReader(UnitTable& units) : units_(units), token_(threadToken()) {}
 
   /// Begins a statement on `unit`, always with a new record; error 24 when none is left.
   void startStatement(int unit);
@@ -53,6 +53,11 @@ class FreeFormReader {
   /// blanks and tabs and each is short enough for scanShortPlainDecimal; the index of the first
   /// item not filled. Whatever it stops at is left, unconsumed, to the value search.
   std::size_t readShortPlainValues(StridedItems<float> items, std::size_t next);
+  /// Transfers the next value into `item` where it is a plain decimal without a period in the
+  /// unit's window that fits the item and ends there, with only blanks and tabs before it in the
+  /// record: as the value search and int16Value would, in one pass. False, with nothing
+  /// consumed, for every other value, which is left to them.
+  bool readShortPlainInteger(int16_t& item);
   /// Marks the current item as dealt with.
   void endItem() { newRecord_ = false; }
   /// Skips separators and null values up to the next value and reads it.
@@ -96,6 +101,10 @@ class FreeFormReader {
   }
   void appendTokenSlow(int c);
 
+  /// The token buffer of the readers of this thread. Their statements never overlap, so one
+  /// buffer serves them all, and its room is made once, not for every statement.
+  static std::string& threadToken();
+
   /// The current value converted for a 16-bit integer item.
   int16_t int16Value() const;
   /// The current value converted for a single-precision item.
@@ -117,7 +126,7 @@ class FreeFormReader {
   ValueKind kind_ = ValueKind::kNull;
   bool integerToken_ = false;      // a numeric token without period and exponent letter
   bool logical_ = false;           // the value of a logical token
-  std::string token_;              // the bytes of a numeric token or a text value
+  std::string& token_;             // the bytes of a numeric token or a text value
   bool plain_ = false;             // the numeric token is a plain decimal, in plainValue_
   PlainDecimal plainValue_;        // the plain decimal read, token_ left as it was
   BoundedNumericToken longToken_;  // a numeric token read past the unit's window
