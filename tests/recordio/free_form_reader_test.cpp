@@ -75,17 +75,11 @@ void readRealSequence(FreeFormReader& reader, float* first, std::size_t count) {
   reader.readReal32(StridedItems<float>{spaced.data(), count, kStride});
 }
 
-// Runs one statement on `unit` with one item per letter of `kinds` (i 16-bit integer, r real,
-// t text of kFieldLength) and shows what each item holds afterwards. Several real items in a
-// row are read as one sequence unless `sequences` is false.
-std::vector<std::string> readItems(UnitTable& units, int unit, std::string_view kinds,
-                                   bool sequences = true) {
-  std::vector<int16_t> ints(kinds.size(), kUnsetInt);
-  std::vector<float> reals(kinds.size(), kUnsetReal);
-  std::vector<std::array<char, kFieldLength>> texts(kinds.size());
-  for (auto& text : texts) text.fill(kUnsetText);
-  FreeFormReader reader(units);
-  reader.startStatement(unit);
+// Reads the items of one statement, one per letter of `kinds`, into `ints`, `reals` and `texts`
+// at the letters' places, and finishes the statement.
+void readStatementItems(FreeFormReader& reader, std::string_view kinds, bool sequences,
+                        std::vector<int16_t>& ints, std::vector<float>& reals,
+                        std::vector<std::array<char, kFieldLength>>& texts) {
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     switch (kinds[i]) {
       case 'i':
@@ -107,6 +101,27 @@ std::vector<std::string> readItems(UnitTable& units, int unit, std::string_view 
     }
   }
   reader.finishStatement();
+}
+
+// Runs one statement on `unit` with one item per letter of `kinds` (i 16-bit integer, r real,
+// t text of kFieldLength) and shows what each item holds afterwards. Several real items in a
+// row are read as one sequence unless `sequences` is false. With `failure`, a failure that ends
+// the statement is stored there, and the items show what they hold when it ends.
+std::vector<std::string> readItems(UnitTable& units, int unit, std::string_view kinds,
+                                   bool sequences = true,
+                                   std::optional<FatalIoError>* failure = nullptr) {
+  std::vector<int16_t> ints(kinds.size(), kUnsetInt);
+  std::vector<float> reals(kinds.size(), kUnsetReal);
+  std::vector<std::array<char, kFieldLength>> texts(kinds.size());
+  for (auto& text : texts) text.fill(kUnsetText);
+  FreeFormReader reader(units);
+  try {
+    reader.startStatement(unit);
+    readStatementItems(reader, kinds, sequences, ints, reals, texts);
+  } catch (const FatalIoError& e) {
+    if (failure == nullptr) throw;
+    *failure = e;
+  }
   std::vector<std::string> shown;
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     switch (kinds[i]) {
@@ -432,18 +447,20 @@ TEST_F(FreeFormReaderTest, PlainDecimalsReadAsTheGeneralConversionGivesThem) {
 }
 
 // What statements of `kinds` on the unit, one after the other, leave: each item, then the
-// failure that ended the run, if any.
+// failure that ended the run, if any, with what the items of its statement held then.
 std::vector<std::string> readStatements(UnitTable& units, const std::vector<std::string>& kinds,
                                         bool sequences) {
   std::vector<std::string> shown;
-  try {
-    for (const std::string& statement : kinds) {
-      std::vector<std::string> items = readItems(units, kRawChannelUnit, statement, sequences);
-      shown.insert(shown.end(), items.begin(), items.end());
+  for (const std::string& statement : kinds) {
+    std::optional<FatalIoError> failure;
+    std::vector<std::string> items =
+        readItems(units, kRawChannelUnit, statement, sequences, &failure);
+    shown.insert(shown.end(), items.begin(), items.end());
+    if (failure) {
+      shown.push_back("error " + std::to_string(failure->number) + " unit " +
+                      std::to_string(failure->unit.value_or(0)));
+      break;
     }
-  } catch (const FatalIoError& e) {
-    shown.push_back("error " + std::to_string(e.number) + " unit " +
-                    std::to_string(e.unit.value_or(0)));
   }
   return shown;
 }
