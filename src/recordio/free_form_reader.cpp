@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -93,27 +94,30 @@ std::optional<int64_t> integerTokenValue(std::string_view token) {
 const char* convertShortPlainValues(const char* p, const char* const end, const bool endsThere,
                                     float* item, const std::ptrdiff_t stride, std::size_t& left) {
   const char* taken = p;
+  // A token may end before `limit`: at `end` too where the record ends there.
+  const char* const limit = end + (endsThere ? 1 : 0);
   std::size_t n = left;
   while (n > 0 && p < end) {
-    if (*p == ' ' || *p == '\t') {
+    // The first of the eight bytes the scan reads tells a blank or tab to pass over.
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const unsigned char first = static_cast<unsigned char>(word);
+    if (first == ' ' || first == '\t') {
       ++p;
       continue;
     }
     PlainDecimal value;
     const std::size_t length = scanShortPlainDecimal(p, value);
-    if (length == 0) break;
-    // What follows must end the token: a byte of the record, or the record's end, not bytes of
-    // the slack or of a part of the record still to be read. Most often it is one blank, which
-    // the next token's search need not look at again.
     const char* const after = p + length;
+    if (length == 0 || after >= limit) break;
+    p = after;
     if (after < end) {
       const unsigned char next = static_cast<unsigned char>(*after);
-      if (next != ' ' && !endsToken(next)) break;
-      p = after + (next == ' ');
-    } else if (after > end || !endsThere) {
-      break;
-    } else {
-      p = after;
+      if (next == ' ') {
+        ++p;
+      } else if (!endsToken(next)) {
+        break;
+      }
     }
     *item = exactPlainDecimalToFloat(value);
     item += stride;
