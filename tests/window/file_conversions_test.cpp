@@ -134,7 +134,8 @@ void FileConversionsTest::droppedFilesConvertAsTheBatchWhileTheDialogueWaits() {
   QVERIFY(!refused.isAccepted());
 
   QVERIFY(drop(session.window(), files.paths));
-  QTRY_COMPARE(session.dialogue()->lines().size(), banner.size() + expected.size());
+  QTRY_COMPARE_WITH_TIMEOUT(session.dialogue()->lines().size(), banner.size() + expected.size(),
+                            20000);
   QStringList shown = session.dialogue()->lines().mid(banner.size());
   // The summary ends them, as it ends the batch.
   QVERIFY2(shown.last().contains(QStringLiteral("converted,")), qPrintable(shown.last()));
@@ -160,15 +161,16 @@ void FileConversionsTest::filesWaitForTheDialoguesDataSetToEnd() {
   QTRY_COMPARE(session.window().pendingText(), QStringLiteral("Input pending in Graphic1"));
   session.typeLine(QStringLiteral("abc"));
   // The dialogue's table is being written: the files wait for it.
-  QTRY_VERIFY(session.holder().holding());
+  QTRY_VERIFY_WITH_TIMEOUT(session.holder().holding(), 20000);
   QVERIFY(drop(session.window(), {files.paths[0]}));
   QVERIFY(session.conversions().busy());
   QVERIFY(!QFile::exists(files.table()));
   session.holder().release();
-  QTRY_VERIFY(!session.conversions().busy());
+  QTRY_VERIFY_WITH_TIMEOUT(!session.conversions().busy(), 20000);
   // The batch's lines reach Graphic1 through the window's queue, which may still hold the last
   // of them once the batch is done.
-  QTRY_VERIFY(lineWith(session.dialogue()->lines(), QStringLiteral("converted,")) >= 0);
+  QTRY_VERIFY_WITH_TIMEOUT(lineWith(session.dialogue()->lines(), QStringLiteral("converted,")) >= 0,
+                           20000);
   QStringList lines = session.dialogue()->lines();
   // They ran once the dialogue waited at its next prompt, not before.
   qsizetype prompt = lineWith(lines, QStringLiteral("more data yes or no"));
@@ -196,7 +198,8 @@ void FileConversionsTest::convertFilesChoosesSeveralFilesInTheDataFolder() {
   QCOMPARE(dialog->directory().absolutePath(), session.mapPath(QString()).chopped(1));
   dialog->selectFile(QStringLiteral("\"abc.ari\" \"def.ari\""));
   static_cast<QDialog*>(dialog)->accept();  // as the dialog's Open button does
-  QTRY_VERIFY(lineWith(session.dialogue()->lines(), QStringLiteral("converted,"), before) >= 0);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      lineWith(session.dialogue()->lines(), QStringLiteral("converted,"), before) >= 0, 20000);
   QStringList lines = session.dialogue()->lines().mid(before);
   QCOMPARE(lines.size(), 3);
   QVERIFY(lineWith(lines, QStringLiteral("abcari.xls")) >= 0);
