@@ -31,6 +31,10 @@ constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_M
 // lookup.
 constexpr off_t kLargeFolderBytes = 32 * 1024;
 
+// How many times a lookup tries to take the index before it waits asleep: some tens of
+// microseconds, more than a lookup in a learnt folder holds it for.
+constexpr int kIndexAttempts = 2000;
+
 // The most entries room is made for in advance, whatever size a folder claims.
 constexpr off_t kLargestReserve = 1 << 20;
 
@@ -94,6 +98,19 @@ std::size_t FolderIndex::IdentityHash::operator()(const Identity& id) const {
 
 FolderIndex::FolderIndex(bool codePage932) : codePage932_(codePage932) {}
 
+std::unique_lock<std::mutex> FolderIndex::take() {
+  // Workers making new tables in one folder take the index once a table, for a microsecond or
+  // two. One that waits for it asleep gives its processor away, and on a busy machine gets it
+  // back only after another program's time slice, a thousand times longer: so it tries again
+  // for a while before it sleeps.
+  std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+  for (int attempt = 0; !lock.owns_lock() && attempt < kIndexAttempts; ++attempt) {
+    lock.try_lock();
+  }
+  if (!lock.owns_lock()) lock.lock();
+  return lock;
+}
+
 FolderIndex::~FolderIndex() {
   if (notifyFd_ >= 0) ::close(notifyFd_);
 }
@@ -122,7 +139,7 @@ bool FolderIndex::lookAtFolder(int root, const char* path, const struct stat* gi
 std::optional<std::string> FolderIndex::caseVariantIn(int root, const std::string& directory,
                                                       const std::string& name,
                                                       const struct stat* directoryStatus) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock = take();
   const char* path = directory.empty() ? "." : directory.c_str();
   struct stat status;
   const Folder* known = nullptr;
@@ -134,7 +151,7 @@ std::optional<std::string> FolderIndex::caseVariantIn(int root, const std::strin
 std::optional<std::string> FolderIndex::entryNameIn(int root, const std::string& directory,
                                                     const std::string& name,
                                                     const struct stat* directoryStatus) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock = take();
   const char* path = directory.empty() ? "." : directory.c_str();
   struct stat status;
   const Folder* known = nullptr;
@@ -154,7 +171,7 @@ std::optional<std::string> FolderIndex::entryNameIn(int root, const std::string&
 
 std::optional<std::optional<std::string>> FolderIndex::learntEntryNameIn(
     int root, const std::string& name, const struct stat& directoryStatus) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock = take();
   struct stat status;
   const Folder* known = nullptr;
   if (!lookAtFolder(root, ".", &directoryStatus, status, known) || known == nullptr) {

@@ -102,6 +102,8 @@ class FolderIndex {
     uint64_t lastUse = 0;  ///< the lookup that used it last, for letting go of the oldest
   };
 
+  /// Takes mutex_, trying for a while before it waits asleep.
+  std::unique_lock<std::mutex> take();
   /// Takes the status of the folder `path` below `root` (or copies `given`), applies every queued
   /// event, and sets `known` to its learnt entry or nullptr; false when it cannot be looked at.
   bool lookAtFolder(int root, const char* path, const struct stat* given, struct stat& status,
