@@ -103,13 +103,15 @@ inline std::size_t scanShortPlainDecimal(const char* p, PlainDecimal& value) {
   // The digits after the first stop move down onto it, so that a period drops out; without
   // one, only bytes beyond the digits move. Shifted up, the first digit being the lowest byte,
   // zero bytes lead the digits and the bytes after them fall away; then pairs, quadruples and
-  // the eight are combined.
+  // the eight are combined, each step one multiplication: the lane above a lane, times the
+  // lane's weight, is added to it and the sum moves down onto the lane (no sum reaches the
+  // lane's next multiple of 256, 65536 or 2^32).
   const uint64_t before = (uint64_t{1} << stop) - 1;
   uint64_t digits = (values & before) | ((values >> 8) & ~before);
   digits <<= 64 - countBits;
-  digits = ((digits * 10) + (digits >> 8)) & 0x00FF00FF00FF00FF;
-  digits = ((digits * 100) + (digits >> 16)) & 0x0000FFFF0000FFFF;
-  digits = ((digits * 10000) + (digits >> 32)) & 0xFFFFFFFF;
+  digits = (digits * (10 * 0x100 + 1)) >> 8;
+  digits = ((digits & 0x00FF00FF00FF00FF) * (100 * 0x10000 + 1)) >> 16;
+  digits = ((digits & 0x0000FFFF0000FFFF) * ((uint64_t{10000} << 32) + 1)) >> 32;
   value.digits = digits;
   value.fractionDigits = static_cast<int>((countBits - stop) / 8);
   value.period = period;
