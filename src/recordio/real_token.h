@@ -108,11 +108,20 @@ inline std::size_t scanShortPlainDecimal(const char* p, PlainDecimal& value) {
   // lane's next multiple of 256, 65536 or 2^32).
   const uint64_t before = (uint64_t{1} << stop) - 1;
   uint64_t digits = (values & before) | ((values >> 8) & ~before);
-  digits <<= 64 - countBits;
-  digits = (digits * (10 * 0x100 + 1)) >> 8;
-  digits = ((digits & 0x00FF00FF00FF00FF) * (100 * 0x10000 + 1)) >> 16;
-  digits = ((digits & 0x0000FFFF0000FFFF) * ((uint64_t{10000} << 32) + 1)) >> 32;
-  value.digits = digits;
+  if (countBits <= 32) {
+    // At most four digits, as most values have: they fit in half the width, where the pairs
+    // and the quadruple are all there is to combine.
+    uint32_t low = static_cast<uint32_t>(digits) << (32 - countBits);
+    low = (low * (10 * 0x100 + 1)) >> 8;
+    low = ((low & 0x00FF00FF) * (100 * 0x10000 + 1)) >> 16;
+    value.digits = low;
+  } else {
+    digits <<= 64 - countBits;
+    digits = (digits * (10 * 0x100 + 1)) >> 8;
+    digits = ((digits & 0x00FF00FF00FF00FF) * (100 * 0x10000 + 1)) >> 16;
+    digits = ((digits & 0x0000FFFF0000FFFF) * ((uint64_t{10000} << 32) + 1)) >> 32;
+    value.digits = digits;
+  }
   value.fractionDigits = static_cast<int>((countBits - stop) / 8);
   value.period = period;
   value.negative = negative;
