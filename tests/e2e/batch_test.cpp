@@ -397,6 +397,9 @@ TEST_F(BatchTest, NewConvertsAgainEveryTableAFullDiskLeftBehind) {
 
 TEST_F(BatchTest, ATableThatCannotBeMarkedOutOfDateIsSaid) {
   // Only a table's owner may set its time: the unprivileged user writes a table it does not own.
+  if (launchedOnWindows())
+    GTEST_SKIP() << "prlimit's resource limits and their signals are POSIX's: under Wine the "
+                    "file-size limit ends the Windows program by SIGXFSZ (signal 25)";
   if (auto reason = unprivilegedRunUnavailable()) GTEST_SKIP() << *reason;
   writeFolderDataSet("abc", workedExampleDataSet());
   writeFolderFile("abcari.xls", "old");

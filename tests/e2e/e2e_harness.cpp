@@ -93,6 +93,31 @@ std::vector<std::string> launcherEnvironment() {
   return variables;
 }
 
+/// The "NAME=VALUE" words of ARI2XLS_E2E_UNPRIVILEGED_ENV: what a run as the unprivileged user
+/// takes in place of the launcher's variables, a Wine prefix and home of that user's own for
+/// instance, since a launcher's set-up that belongs to this user is refused to others.
+std::vector<std::string> unprivilegedLauncherEnvironment() {
+  std::vector<std::string> variables;
+  std::istringstream words(environmentValue("ARI2XLS_E2E_UNPRIVILEGED_ENV"));
+  for (std::string word; words >> word;) variables.push_back(word);
+  return variables;
+}
+
+/// `environment` with each "NAME=VALUE" of `overrides` in place of the entry of that name, or
+/// added where there is none.
+void overrideEntries(std::vector<std::string>& environment,
+                     const std::vector<std::string>& overrides) {
+  for (const std::string& entry : overrides) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    auto same = std::find_if(environment.begin(), environment.end(),
+                             [&](const std::string& e) { return e.starts_with(name); });
+    if (same != environment.end())
+      *same = entry;
+    else
+      environment.push_back(entry);
+  }
+}
+
 /// True when every directory from `path` up to the root can be traversed by other users.
 bool traversableByOthers(fs::path path) {
   for (; !path.empty(); path = path.parent_path()) {
@@ -486,9 +511,10 @@ std::map<std::string, std::string> E2eTest::snapshotTree(const std::string& dire
 }
 
 std::optional<std::string> E2eTest::unprivilegedRunUnavailable() const {
-  if (!launcher().empty())
+  if (!launcher().empty() && unprivilegedLauncherEnvironment().empty())
     return "the converter runs through " + launcher() +
-           ", whose set-up (a Wine prefix, say) belongs to this user and is refused to others";
+           ", whose set-up (a Wine prefix, say) belongs to this user and is refused to others, "
+           "and no set-up of another user's is given (ARI2XLS_E2E_UNPRIVILEGED_ENV)";
   if (geteuid() != 0) {
     // Already unprivileged: the run goes as this user, provided the permission bits bind it.
     std::string probe = base_ + "/probe";
@@ -509,6 +535,8 @@ std::optional<std::string> E2eTest::unprivilegedRunUnavailable() const {
     return "the temporary directory " + base_ + " is not reachable by other users";
   if (!traversableByOthers(converterBinary()))
     return "the converter " + converterBinary() + " cannot be run by other users";
+  if (!launcher().empty() && !traversableByOthers(launcher()))
+    return "the launcher " + launcher() + " cannot be run by other users";
   return std::nullopt;
 }
 
@@ -538,6 +566,8 @@ std::vector<std::string> E2eTest::environment(const RunOptions& options) const {
     environment.push_back("ARI2XLS_DRIVE_D=" + programPath(driveRoot_));
   std::vector<std::string> forLauncher = launcherEnvironment();
   environment.insert(environment.end(), forLauncher.begin(), forLauncher.end());
+  if (options.unprivileged && geteuid() == 0 && !launcher().empty())
+    overrideEntries(environment, unprivilegedLauncherEnvironment());
   environment.insert(environment.end(), options.extraEnvironment.begin(),
                      options.extraEnvironment.end());
   return environment;

@@ -49,9 +49,6 @@ void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 class UnprivilegedTest : public E2eTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(UnprivilegedTest, RefusedOpenIsPermissionDeniedAndTouchesNothing) {
-  if (launchedOnWindows())
-    GTEST_SKIP() << "setpriv runs the program as another POSIX user, whose rights Wine does not "
-                    "give a Windows program";
   if (auto reason = unprivilegedRunUnavailable()) GTEST_SKIP() << *reason;
   const Refusal& c = GetParam();
   const DataSet set = workedExampleDataSet();

@@ -679,7 +679,10 @@ TEST_F(WorkbookTest, AWriteProtectedWorkbookIsNotReplaced) {
   RunResult result = run("abc\n0\n", {.args = {"--workbook"}, .unprivileged = true});
 
   EXPECT_EQ(result.out, bannerLines() + cycleLines("abc", {1, 22, 2, 3}));
-  EXPECT_EQ(result.err, failureBox("abc", "Permission denied") + endOfRunQuestion(1));
+  // The system's words for the refusal: Windows' for a Windows program.
+  EXPECT_EQ(result.err,
+            failureBox("abc", launchedOnWindows() ? "Access denied" : "Permission denied") +
+                endOfRunQuestion(1));
   EXPECT_EQ(describeEnd(result), "exit 1");
   EXPECT_EQ(readMapFile("abcari.xls"), set_.expectedTableFile());
   EXPECT_EQ(readMapFile("abcari.xlsx"), "an older workbook");
