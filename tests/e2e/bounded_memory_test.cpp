@@ -44,6 +44,14 @@ constexpr long long kSmallReadLimit = 4LL << 20;
 /// needs, so that a slow machine never fails it.
 constexpr std::chrono::seconds kRunLimit{60};
 
+/// Why the bounds are not checked under Wine: each is a bound on one run's own figures, not a
+/// difference between two runs in which Wine's share would cancel, and Wine's share alone is
+/// above them (measured at the name prompt, before any data set is read).
+constexpr const char* kWineOwnShare =
+    "what a Windows program under Wine holds and reads counts Wine's own memory and files: at "
+    "the name prompt, before any data set is read, the run already has a peak resident set of "
+    "about 35 MiB and has read about 20 MB, above the bounds of one run's own figures here";
+
 /// Throws with the errno text when a system call failed.
 void check(bool ok, const char* what) {
   if (!ok) throw std::system_error(errno, std::generic_category(), what);
@@ -129,9 +137,7 @@ class BoundedMemoryTest : public E2eTest {
 };
 
 TEST_F(BoundedMemoryTest, HugeRawChannelFileIsReadOnlyUpToItsLastValue) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "what a Windows program under Wine holds and reads counts Wine's own memory and files";
+  if (launchedOnWindows()) GTEST_SKIP() << kWineOwnShare;
   const DataSet set = workedExampleDataSet();
   writeDataSet("abc", set);
   // Sparse: everything after the 132 values reads as NUL bytes and takes no disk space.
@@ -146,9 +152,7 @@ TEST_F(BoundedMemoryTest, HugeRawChannelFileIsReadOnlyUpToItsLastValue) {
 }
 
 TEST_F(BoundedMemoryTest, LongLineOfBlanksBeforeTheValuesIsStreamed) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "what a Windows program under Wine holds and reads counts Wine's own memory and files";
+  if (launchedOnWindows()) GTEST_SKIP() << kWineOwnShare;
   const DataSet set = workedExampleDataSet();
   writeMapFile("abc.ari", "");
   appendFill("abc.ari", ' ', kLongLineLength);
@@ -166,9 +170,7 @@ TEST_F(BoundedMemoryTest, LongLineOfBlanksBeforeTheValuesIsStreamed) {
 }
 
 TEST_F(BoundedMemoryTest, LongCompanionFirstLineIsReadOnlyUpToItsFields) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "what a Windows program under Wine holds and reads counts Wine's own memory and files";
+  if (launchedOnWindows()) GTEST_SKIP() << kWineOwnShare;
   const DataSet set = workedExampleDataSet();
   writeMapFile("abc.ari", set.rawChannelFileText());
   // Digits after position 20 would change H5 if they were ever taken for a field.
@@ -185,9 +187,7 @@ TEST_F(BoundedMemoryTest, LongCompanionFirstLineIsReadOnlyUpToItsFields) {
 }
 
 TEST_F(BoundedMemoryTest, LongNumericTokensAreReadInBoundedMemory) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "what a Windows program under Wine holds and reads counts Wine's own memory and files";
+  if (launchedOnWindows()) GTEST_SKIP() << kWineOwnShare;
   const DataSet set = workedExampleDataSet();
   const std::string text = set.rawChannelFileText();
   const std::size_t channel2 = text.find("12.7");
@@ -207,9 +207,7 @@ TEST_F(BoundedMemoryTest, LongNumericTokensAreReadInBoundedMemory) {
 }
 
 TEST_F(BoundedMemoryTest, LongConsoleLinesAreReadInBoundedMemory) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "what a Windows program under Wine holds and reads counts Wine's own memory and files";
+  if (launchedOnWindows()) GTEST_SKIP() << kWineOwnShare;
   writeDataSet("abc", workedExampleDataSet());
   const RunOptions options;
   ChildProcess child(commandLine(options), environment(options), workingDirectory());
