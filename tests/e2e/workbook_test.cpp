@@ -574,9 +574,6 @@ TEST_F(WorkbookTest, WithNewADataSetWithoutItsWorkbookIsNotUpToDate) {
 }
 
 TEST_F(WorkbookTest, MemoryDoesNotGrowWithTheWorkbooksWritten) {
-  if (launchedOnWindows())
-    GTEST_SKIP()
-        << "what a Windows program under Wine holds and reads counts Wine's own memory and files";
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own memory hides the converter's";
   writeDataSet("abc", set_);
   std::unique_ptr<ChildProcess> child = start({.args = {"--workbook"}});
@@ -611,7 +608,11 @@ TEST_F(WorkbookTest, MemoryDoesNotGrowWithTheWorkbooksWritten) {
   RecordProperty("peak_rss_kib_after_20", std::to_string(early));
   RecordProperty("peak_rss_kib_after_300", std::to_string(late));
   ASSERT_GT(early, 0) << "VmHWM not found in /proc";
-  EXPECT_LE(late, 12 * 1024) << "peak resident set in KiB";
+  // Under Wine the peak counts Wine's own memory too (about 35 MiB before the first data set),
+  // so the whole peak is bounded on POSIX systems only; in the growth it cancels out.
+  if (!launchedOnWindows()) {
+    EXPECT_LE(late, 12 * 1024) << "peak resident set in KiB";
+  }
   // A workbook's memory is freed with it: what one kept would add up over 280 of them.
   EXPECT_LE(late - early, 512) << "KiB more after 280 more workbooks";
 }
