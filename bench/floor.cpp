@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "console_line.h"
+#include "table_writes.h"
 
 namespace {
 
@@ -40,17 +41,8 @@ constexpr std::string_view kEndOfRun =
 
 /// The table file's records with their line ends: a block number line and a row of six fields.
 constexpr std::string_view kBlockLines[] = {"  1\r\n", "  2\r\n", "  3\r\n"};
-constexpr std::string_view kRow =
-    "       120\t       -35\t         7\t      1500\t       250\t         0\t\r\n";
-
-/// Writes all of `bytes` or ends the program.
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) std::_Exit(1);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+constexpr std::string_view kRow = ari2xls::bench::kTableRow;
+using ari2xls::bench::writeAll;
 
 /// Lines of stdin through a 4 KiB buffer, as the console reads them.
 class LineSource {

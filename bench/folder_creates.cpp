@@ -20,21 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "table_writes.h"
+
 namespace {
 
 /// A table file's records: the block number line, then ten rows of six fields, three times.
 constexpr std::string_view kBlockLine = "  1\r\n";
-constexpr std::string_view kRow =
-    "       120\t       -35\t         7\t      1500\t       250\t         0\t\r\n";
-
-/// Writes all of `bytes` or ends the program.
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) std::_Exit(1);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+constexpr std::string_view kRow = ari2xls::bench::kTableRow;
+using ari2xls::bench::writeAll;
 
 }  // namespace
 
