@@ -57,7 +57,8 @@ ChannelTable typicalChannelTable() {
   UnitTable units(files, console);
   HeaderWords header;
   ChannelTable channels;
-  readRawChannelFile(units, kRawChannelFileName, header, channels);
+  RawChannelReading none;
+  readRawChannelFile(units, kRawChannelFileName, header, channels, none);
   return channels;
 }
 

@@ -25,7 +25,9 @@ void readRawChannelFileRepeatedly(benchmark::State& state, const std::string& te
   HeaderWords header;
   ChannelTable channels;
   for (auto _ : state) {
-    readRawChannelFile(units, kRawChannelFileName, header, channels);
+    // Each reading converts the values: none before it is kept.
+    RawChannelReading none;
+    readRawChannelFile(units, kRawChannelFileName, header, channels, none);
     benchmark::DoNotOptimize(channels);
   }
   if (channels.at(64, 2) != lastValue) state.SkipWithError("the file was not read as written");

@@ -30,7 +30,7 @@ void DataSetConversion::convert(DriverState& s) {
 
   writeLine(kReadingFile, s.names.rawChannelFileName.view());
   refuseEscapingBaseName(s.names);
-  readRawChannelFile(units_, s.names.rawChannelFileName.view(), s.header, s.channels);
+  readRawChannelFile(units_, s.names.rawChannelFileName.view(), s.header, s.channels, lastReading_);
 
   writeLine(kReadingFile, s.names.companionFileName.view());
   readCompanionFile(
@@ -39,7 +39,7 @@ void DataSetConversion::convert(DriverState& s) {
 
   // The second reading restores H1 to H3, which the companion file overwrote; H5 stays.
   writeLine(kReadingFileAgain, s.names.rawChannelFileName.view());
-  readRawChannelFile(units_, s.names.rawChannelFileName.view(), s.header, s.channels);
+  readRawChannelFile(units_, s.names.rawChannelFileName.view(), s.header, s.channels, lastReading_);
 
   writeHeaderWords(s.header);
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "datafiles/channel_tables.h"
+#include "datafiles/raw_channel_reading.h"
 #include "driver/data_set_names.h"
 #include "hostfs/data_set_place.h"
 
@@ -66,6 +67,7 @@ class DataSetConversion {
   ConsoleLines lines_;
   TableFileListener* listener_;
   MissingCompanion missingCompanion_;
+  RawChannelReading lastReading_;  // the raw channel file's reading before
 };
 
 /// Writes one console line of the texts `text` and `name` (the second may be empty).

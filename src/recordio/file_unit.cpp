@@ -69,6 +69,7 @@ void FileUnit::open(std::string_view name, OpenStatus status) {
   if (buffer_.size() < kWindowSize + kReadSlack) buffer_.resize(kWindowSize + kReadSlack);
   pos_ = limit_ = end_ = 0;
   sourceEnded_ = false;
+  reads_ = 0;
   inRecord_ = false;
   lineEndFound_ = false;
   connected_ = true;
@@ -108,6 +109,7 @@ bool FileUnit::fill() {
     lineEnd_ -= std::min(lineEnd_, pos_);
     pos_ = 0;
   }
+  ++reads_;
   long n = files_.read(handle_, buffer_.data() + end_, kWindowSize - end_);
   if (n < 0) fail(kReadError, static_cast<uint32_t>(-n));
   if (n == 0) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,12 @@ class FileUnit {
   bool recordEndsInWindow() const { return lineEndFound_ || (sourceEnded_ && limit_ == end_); }
   /// Consumes `n` bytes of bufferedRecordBytes().
   void skipBytes(std::size_t n) { pos_ += n; }
+  /// Everything read from the file since it was connected, where it came in one read of the
+  /// file system (so that the window holds all of it); nullopt after more reads or none.
+  std::optional<std::string_view> bytesOfTheOneRead() const {
+    if (isConsole() || reads_ != 1) return std::nullopt;
+    return std::string_view(buffer_.data(), end_);
+  }
   /// Whether readRecord() would find the next record of a file in the window, and so can
   /// neither read nor fail: the current record's line end is there, and at least as many bytes
   /// after it as tell whether the next record marks the file's end.
@@ -157,6 +164,7 @@ class FileUnit {
   std::size_t limit_ = 0;
   std::size_t end_ = 0;
   bool sourceEnded_ = false;
+  std::size_t reads_ = 0;  // reads of the file system since the file was connected
   bool inRecord_ = false;
   bool lineEndFound_ = false;  // the current record's line end lies at limit_
   std::size_t lineEnd_ = 0;    // with lineEndFound_, where its LF is

@@ -148,6 +148,7 @@ void FreeFormReader::startStatement(int unit) {
   unit_ = &units_.unit(unit);
   hold_.emplace(*unit_);
   newRecord_ = commaSeen_ = slash_ = false;
+  itemsGiven_ = 0;
   repeatLeft_ = 0;
   kind_ = ValueKind::kNull;
   try {
@@ -170,28 +171,45 @@ void FreeFormReader::finishStatement() {
 }
 
 void FreeFormReader::readInt16(int16_t& item) {
-  if (readShortPlainInteger(item)) return;
-  if (takeValue(ItemKind::kNumber)) item = int16Value();
+  if (readShortPlainInteger(item)) {
+    ++itemsGiven_;
+    return;
+  }
+  if (takeValue(ItemKind::kNumber)) {
+    item = int16Value();
+    ++itemsGiven_;
+  }
   endItem();
 }
 
 void FreeFormReader::readReal32(float& item) {
-  if (takeValue(ItemKind::kNumber)) item = real32Value();
+  if (takeValue(ItemKind::kNumber)) {
+    item = real32Value();
+    ++itemsGiven_;
+  }
   endItem();
 }
 
 void FreeFormReader::readReal32(StridedItems<float> items) {
   for (std::size_t i = 0; i < items.count; ++i) {
-    i = readShortPlainValues(items, i);
+    const std::size_t filled = readShortPlainValues(items, i);
+    itemsGiven_ += filled - i;
+    i = filled;
     if (i == items.count) break;
     // Any other value, or a record to be fetched first: as for a single item.
-    if (takeValue(ItemKind::kNumber)) items[i] = real32Value();
+    if (takeValue(ItemKind::kNumber)) {
+      items[i] = real32Value();
+      ++itemsGiven_;
+    }
     endItem();
   }
 }
 
 void FreeFormReader::readText(std::span<char> field) {
-  if (takeValue(ItemKind::kText)) storeText(field);
+  if (takeValue(ItemKind::kText)) {
+    storeText(field);
+    ++itemsGiven_;
+  }
   endItem();
 }
 

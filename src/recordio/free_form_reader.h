@@ -38,6 +38,8 @@ class FreeFormReader {
   void readText(std::span<char> field);
   /// Ends the statement; the rest of the current record is discarded.
   void finishStatement();
+  /// How many items of the statement were given a value so far; the others kept theirs.
+  std::size_t itemsGiven() const { return itemsGiven_; }
 
  private:
   /// What the last value search found; a slash counts as null.
@@ -122,7 +124,8 @@ class FreeFormReader {
   int previous_ = 0;          // the byte before the current one in this record, 0 at its start
   int previousNonBlank_ = 0;  // the nearest such byte that is not a blank or tab
 
-  int64_t repeatLeft_ = 0;  // copies of the current value still to hand out
+  std::size_t itemsGiven_ = 0;  // items of the statement given a value
+  int64_t repeatLeft_ = 0;      // copies of the current value still to hand out
   ValueKind kind_ = ValueKind::kNull;
   bool integerToken_ = false;      // a numeric token without period and exponent letter
   bool logical_ = false;           // the value of a logical token
