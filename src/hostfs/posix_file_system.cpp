@@ -153,12 +153,12 @@ OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, const HostName
   }
   // A data set uses a few names; a caller that uses more finds the first ones converted again.
   // The names of the last data set leave their room to this one's, which converts into it.
-  constexpr std::size_t kKeptNames = 8;
   if (keptNames_.size() < kKeptNames) keptNames_.resize(kKeptNames);
   if (keptCount_ == kKeptNames) keptCount_ = 0;
   KeptName& slot = keptNames_[keptCount_];
   // As a new name, with the storage of the one before.
   slot.name.root = -1;
+  slot.name.rootIdentified = false;
   slot.name.hostDirectory.clear();
   slot.name.components.clear();
   slot.name.endsWithSeparator = false;
@@ -203,6 +203,9 @@ OpenResult PosixFileSystem::convertName(std::string_view fullName, HostName& nam
       isOutputName(bare) ? roots_.outputRootOf(path, root) : roots_.rootOf(path, root);
   if (rooted.refusal == OpenRefusal::kInvalidDrive) return rooted;
   name.root = root.directory;
+  name.rootDevice = root.device;
+  name.rootInode = root.inode;
+  name.rootIdentified = root.identified;
   name.hostDirectory = std::move(root.hostDirectory);
   for (std::size_t i = root.firstComponent; i < path.components.size(); ++i) {
     std::optional<std::string> host = charset_.toHost(path.components[i]);
@@ -244,6 +247,9 @@ bool PosixFileSystem::convertBeside(std::string_view fullName, bool output, Host
     std::optional<std::string> host = charset_.toHost(last);
     if (!host) return false;
     name.root = kept.name.root;
+    name.rootDevice = kept.name.rootDevice;
+    name.rootInode = kept.name.rootInode;
+    name.rootIdentified = kept.name.rootIdentified;
     name.hostDirectory = kept.name.hostDirectory;
     name.components = kept.name.components;
     name.components.back() = std::move(*host);
@@ -271,27 +277,50 @@ int PosixFileSystem::statFindingCase(const HostName& name, struct stat& status, 
                                      bool creating) {
   if (!creating) return lookFindingCase(name, status, found, false);
   // The files a batch makes in a folder are all there already or all new, mostly: the last one
-  // says which way the next is looked at.
-  int result = lookFindingCase(name, status, found, lastMadeWasMissing_);
-  lastMadeWasMissing_ = result == ENOENT && found.empty();
+  // of its kind says which way the next is looked at. Each data set converts its names in the
+  // same order, so a name's kind is the place it is kept in (a companion file there in every data
+  // set and a table new in every one keep apart).
+  bool* madeWasMissing = &unkeptMadeWasMissing_;
+  for (std::size_t i = 0; i < keptCount_; ++i) {
+    if (&keptNames_[i].name == &name) madeWasMissing = &madeWasMissing_[i];
+  }
+  int result = lookFindingCase(name, status, found, *madeWasMissing);
+  *madeWasMissing = result == ENOENT && found.empty();
   return result;
 }
 
 int PosixFileSystem::lookFindingCase(const HostName& name, struct stat& status, std::string& found,
                                      bool likelyMissing) {
   found.clear();
-  // A file likely to be missing, directly in a folder the index knows: the index says whether it
+  // A file likely to be missing, in a folder the index knows: the index says whether it
   // is there, in any letter case, with no lookup of the name. A lookup of a name the folder does
   // not hold waits for the kernel's lock of the folder, which every create there holds, so a
   // file about to be made would take that lock twice. (For a file that is there, the lookup of
   // its exact name takes no lock and answers at once.)
-  if (likelyMissing && !name.exact && name.components.size() == 1 && !name.endsWithSeparator) {
-    struct stat folder;
-    if (fstatat(name.root, ".", &folder, 0) == 0) {
+  if (likelyMissing && !name.exact && !name.components.empty() && !name.endsWithSeparator) {
+    // The folder it would be in: the root, known since it was opened, or the exact path of the
+    // components before the file's, as an open would walk it.
+    const std::string& entry = name.components.back();
+    const std::size_t folderLength =
+        name.components.size() == 1 ? 0 : name.path.size() - entry.size() - 1;
+    struct stat folder {};
+    bool folderKnown = false;
+    if (folderLength == 0 && name.rootIdentified) {
+      folder.st_dev = name.rootDevice;
+      folder.st_ino = name.rootInode;
+      folderKnown = true;
+    } else {
+      const std::string folderPath = folderLength == 0 ? "." : name.path.substr(0, folderLength);
+      folderKnown = fstatat(name.root, folderPath.c_str(), &folder, 0) == 0;
+    }
+    if (folderKnown) {
       if (std::optional<std::optional<std::string>> known =
-              shared_.folders().learntEntryNameIn(name.root, name.path, folder)) {
+              shared_.folders().learntEntryNameIn(name.root, entry, folder)) {
         if (!*known) return ENOENT;
-        if (**known != name.path) found = std::move(**known);
+        if (**known != entry) {
+          found = folderLength == 0 ? std::move(**known)
+                                    : name.path.substr(0, folderLength + 1) + **known;
+        }
         const std::string& path = found.empty() ? name.path : found;
         return fstatat(name.root, path.c_str(), &status, 0) == 0 ? 0 : errno;
       }
@@ -368,6 +397,14 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
     fd = -EEXIST;
     if (!known && mode == OpenMode::kCreateIfMissing) {
       fd = openBeneath(name->root, path, flags | O_CREAT | O_EXCL, 0666, resolution_);
+      // A file made exclusively is a new regular file: no other file, an input least of all,
+      // and no link. It needs no look; its identity is taken should it ever be read.
+      if (fd >= 0) {
+        if (int error = takeSharingLock(fd, F_WRLCK, shared_.sharingWait()); error != 0) {
+          return releaseAndRefuse(fd, OpenRefusal::kOther, error);
+        }
+        return addOpenFile(fd, nullptr);
+      }
     }
     if (fd == -EEXIST) {
       if (!known || !S_ISREG(status.st_mode)) flags |= O_NONBLOCK;
@@ -410,14 +447,17 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
       return releaseAndRefuse(fd, OpenRefusal::kOther, error);
     }
   }
-  return addOpenFile(fd, status);
+  return addOpenFile(fd, &status);
 }
 
-OpenResult PosixFileSystem::addOpenFile(int fd, const struct stat& status) {
+OpenResult PosixFileSystem::addOpenFile(int fd, const struct stat* status) {
   OpenFile file;
   file.fd = fd;
-  file.device = status.st_dev;
-  file.inode = status.st_ino;
+  if (status != nullptr) {
+    file.device = status->st_dev;
+    file.inode = status->st_ino;
+    file.identified = true;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     openFiles_.push_back(file);
@@ -433,6 +473,14 @@ long PosixFileSystem::read(int handle, char* buffer, std::size_t size) {
     OpenFile* file = openFile(handle);
     if (file == nullptr) return -static_cast<long>(EBADF);
     if (!file->wasRead) {
+      // A file opened without a look (one just made) is looked at once, should it be read.
+      if (!file->identified) {
+        struct stat status;
+        if (fstat(handle, &status) != 0) return -static_cast<long>(errno);
+        file->device = status.st_dev;
+        file->inode = status.st_ino;
+        file->identified = true;
+      }
       file->wasRead = true;
       inputs_.emplace_back(file->device, file->inode);
     }
@@ -667,7 +715,7 @@ OpenResult PosixFileSystem::openReplacement(std::string_view fullName) {
     return refusedWithErrno(error);
   }
   // Written through the same handles as every data file.
-  OpenResult result = addOpenFile(fd, status);
+  OpenResult result = addOpenFile(fd, &status);
   replacements_[fd] = std::move(replacement);
   return result;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -99,6 +100,9 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   /// A DOS name as the host sees it: the directory it resolves beneath and the path below it.
   struct HostName {
     int root = -1;                        ///< descriptor of the resolution root, or -1
+    dev_t rootDevice = 0;                 ///< the root's identity, where `rootIdentified`
+    ino_t rootInode = 0;                  ///< the root's identity, where `rootIdentified`
+    bool rootIdentified = false;          ///< the root's identity is known
     std::string hostDirectory;            ///< the root's host path
     std::vector<std::string> components;  ///< host components below the root
     bool endsWithSeparator = false;       ///< the name designates a directory
@@ -107,11 +111,12 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   };
   /// An open handle and what is known of its file.
   struct OpenFile {
-    int fd = -1;           ///< the descriptor, which is the handle
-    dev_t device = 0;      ///< the file's identity
-    ino_t inode = 0;       ///< the file's identity
-    off_t position = 0;    ///< the current position, kept here so a cut need not ask for it
-    bool wasRead = false;  ///< read at least once, so an input of the data set
+    int fd = -1;              ///< the descriptor, which is the handle
+    dev_t device = 0;         ///< the file's identity
+    ino_t inode = 0;          ///< the file's identity
+    off_t position = 0;       ///< the current position, kept here so a cut need not ask for it
+    bool identified = false;  ///< device and inode are known
+    bool wasRead = false;     ///< read at least once, so an input of the data set
   };
 
   /// A name converted in the current data set, by the full name it was converted from.
@@ -155,7 +160,8 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   /// stat(2) of `name`, finding its components under another letter case where the exact path
   /// is missing: 0 or errno. `found` is the path found that way, and stays empty where the
   /// exact path was looked at last. `creating`: for an open that makes the file if it is
-  /// missing, which goes by what the last such open found (lastMadeWasMissing_).
+  /// missing, which goes by what the last such open of a name kept in the same place found
+  /// (madeWasMissing_).
   int statFindingCase(const HostName& name, struct stat& status, std::string& found,
                       bool creating = false);
   /// statFindingCase() with `likelyMissing` saying whether the file is likely to be missing: a
@@ -166,8 +172,9 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   bool isInput(const struct stat& status) const;
   /// The open handle `handle`, or nullptr; mutex_ must be held.
   OpenFile* openFile(int handle);
-  /// Keeps `fd`, open on the file of `status`, as an open handle: the open's result.
-  OpenResult addOpenFile(int fd, const struct stat& status);
+  /// Keeps `fd`, open on the file of `status` (null: not looked at yet), as an open handle: the
+  /// open's result.
+  OpenResult addOpenFile(int fd, const struct stat* status);
   /// Moves the position of `handle` on by `count` bytes.
   void advance(int handle, ssize_t count);
   /// Gives the replacement file of `fd` (or, with -1, a new empty file) a hidden name of its own
@@ -182,6 +189,8 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   NameCharset charset_;
   BeneathResolution resolution_;
   DataSetPlace place_;  ///< where the current data set lies
+  /// How many names a data set keeps converted.
+  static constexpr std::size_t kKeptNames = 8;
   /// The names converted in the current data set are the first keptCount_, a few at most (never
   /// more than its room, so that a kept name stays where it is until they are all let go); see
   /// hostNameOf(). The entries after them keep their storage for the next names.
@@ -189,8 +198,10 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   std::size_t keptCount_ = 0;
   HostName unkept_;  ///< the last name whose root could not be opened
   Look lastLook_;    ///< the look of the last open, while it was one for reading and writing
-  /// Whether the last open that makes its file if it is missing found nothing there.
-  bool lastMadeWasMissing_ = false;
+  /// Whether the last open that makes its file if it is missing found nothing there, by the
+  /// place its name was kept in, and for a name not kept.
+  std::array<bool, kKeptNames> madeWasMissing_{};
+  bool unkeptMadeWasMissing_ = false;
   /// Guards the two lists: closing all units may come from the console's thread.
   mutable std::mutex mutex_;
   std::vector<OpenFile> openFiles_;

@@ -1,6 +1,7 @@
 #include "hostfs/posix_resolution_roots.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,40 +15,67 @@ namespace ari2xls {
 // rootOf() decides by the data directory's components.
 static_assert(kDataDirectoryDepth == ResolutionRoots::kDecidingComponents);
 
-ResolutionRoots::ResolutionRoots(DriveMap drives) : drives_(std::move(drives)) {
-  driveDirectories_.fill(-1);
-}
+ResolutionRoots::ResolutionRoots(DriveMap drives) : drives_(std::move(drives)) {}
 
 ResolutionRoots::~ResolutionRoots() { closeAll(); }
 
-void ResolutionRoots::closeAll() {
-  for (int& fd : driveDirectories_) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-  for (int* fd : {&dataDirectory_, &outputDirectory_}) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
+void ResolutionRoots::KeptDirectory::close() {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+  identified = false;
+  resolved = false;
 }
 
-OpenResult ResolutionRoots::openOnce(const std::string& directory, int& fd) {
-  if (fd >= 0) return {};
+void ResolutionRoots::closeAll() {
+  for (KeptDirectory& kept : driveDirectories_) kept.close();
+  dataDirectory_.close();
+  outputDirectory_.close();
+}
+
+void ResolutionRoots::resolveAgain() {
+  for (KeptDirectory& kept : driveDirectories_) kept.resolved = false;
+  dataDirectory_.resolved = false;
+  outputDirectory_.resolved = false;
+}
+
+OpenResult ResolutionRoots::resolveOnce(const std::string& directory, KeptDirectory& kept) {
+  if (kept.fd >= 0 && kept.resolved) return {};
+  if (kept.fd >= 0) {
+    // One stat of the path instead of an open and a close: the descriptor kept holds its
+    // directory, so a path that leads to that identity leads to that very directory.
+    struct stat status;
+    if (kept.identified && ::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+        status.st_dev == kept.device && status.st_ino == kept.inode) {
+      kept.resolved = true;
+      return {};
+    }
+    kept.close();
+  }
   // Only searching is needed, so a directory that may not be listed still works as a root.
+  int fd;
   do {
     fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return refusalOfErrno(errno);
+  kept.fd = fd;
+  kept.resolved = true;
+  // Without its identity the directory is opened afresh in the next data set, as it always was.
+  struct stat status;
+  if (fstat(fd, &status) == 0) {
+    kept.device = status.st_dev;
+    kept.inode = status.st_ino;
+    kept.identified = true;
+  }
   return {};
 }
 
 OpenResult ResolutionRoots::rootOf(const DosPath& path, ResolutionRoot& root) {
   root = ResolutionRoot{};
-  int* fd = nullptr;
+  KeptDirectory* kept = nullptr;
   if (isInDataDirectory(path) && dataDirectoryPath_) {
     root.hostDirectory = *dataDirectoryPath_;
     root.firstComponent = kDataDirectoryDepth;
-    fd = &dataDirectory_;
+    kept = &dataDirectory_;
   } else {
     int slot = DriveMap::slotOf(path.drive);
     std::optional<std::string> directory = drives_.directoryOf(path.drive);
@@ -57,10 +85,13 @@ OpenResult ResolutionRoots::rootOf(const DosPath& path, ResolutionRoot& root) {
       return refused;
     }
     root.hostDirectory = std::move(*directory);
-    fd = &driveDirectories_[static_cast<std::size_t>(slot)];
+    kept = &driveDirectories_[static_cast<std::size_t>(slot)];
   }
-  OpenResult opened = openOnce(root.hostDirectory, *fd);
-  root.directory = *fd;
+  OpenResult opened = resolveOnce(root.hostDirectory, *kept);
+  root.directory = kept->fd;
+  root.device = kept->device;
+  root.inode = kept->inode;
+  root.identified = kept->fd >= 0 && kept->identified;
   return opened;
 }
 
@@ -73,15 +104,22 @@ OpenResult ResolutionRoots::outputRootOf(const DosPath& path, ResolutionRoot& ro
   }
   root.hostDirectory = *outputDirectoryPath_;
   root.firstComponent = path.components.size() - 1;
-  OpenResult opened = openOnce(root.hostDirectory, outputDirectory_);
-  root.directory = outputDirectory_;
+  OpenResult opened = resolveOnce(root.hostDirectory, outputDirectory_);
+  root.directory = outputDirectory_.fd;
+  root.device = outputDirectory_.device;
+  root.inode = outputDirectory_.inode;
+  root.identified = outputDirectory_.fd >= 0 && outputDirectory_.identified;
   return opened;
 }
 
 void ResolutionRoots::startDataSet(std::optional<std::string> dataDirectory,
                                    std::optional<std::string> outputDirectory) {
-  // The same path may name another folder by now: it is opened again all the same.
-  closeAll();
+  // The same path may name another folder by now: each is resolved again at its next use. A
+  // directory of another path is closed at once, so that no more are open than one data set
+  // uses.
+  resolveAgain();
+  if (dataDirectory != dataDirectoryPath_) dataDirectory_.close();
+  if (outputDirectory != outputDirectoryPath_) outputDirectory_.close();
   dataDirectoryPath_ = std::move(dataDirectory);
   outputDirectoryPath_ = std::move(outputDirectory);
 }

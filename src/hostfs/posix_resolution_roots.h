@@ -1,6 +1,8 @@
 #ifndef ARI2XLS_HOSTFS_POSIX_RESOLUTION_ROOTS_H_
 #define ARI2XLS_HOSTFS_POSIX_RESOLUTION_ROOTS_H_
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -18,13 +20,19 @@ struct ResolutionRoot {
   int directory = -1;              ///< a descriptor of the directory, owned by ResolutionRoots
   std::string hostDirectory;       ///< the directory's host path as it is mapped
   std::size_t firstComponent = 0;  ///< components before this one are the directory itself
+  dev_t device = 0;                ///< the directory's identity, where `identified`
+  ino_t inode = 0;                 ///< the directory's identity, where `identified`
+  bool identified = false;         ///< the identity is known
 };
 
 /// The host directories that DOS names resolve beneath: the directory of the name's drive, or
 /// for a name in d:\data\map\ the data directory of the data set's place where it has one.
-/// Each is opened at its first use in a data set and kept for that data set, so it may itself be
-/// a link and the data set's names resolve against what it was then; the next data set opens it
-/// afresh, finding whatever folder has that path by then.
+/// Each is resolved at its first use in a data set and kept for that data set, so it may itself
+/// be a link and the data set's names resolve against what it was then; the next data set
+/// resolves its path afresh, finding whatever folder has that path by then. A directory still
+/// open from an earlier data set is used again where its path leads to that very directory (a
+/// stat of the path finds the identity it was opened with: while it is open, no other directory
+/// can have that identity), and opened again where it does not.
 class ResolutionRoots {
  public:
   /// Roots for the drives and the data directory of `drives`.
@@ -53,17 +61,31 @@ class ResolutionRoots {
                     std::optional<std::string> outputDirectory = std::nullopt);
 
  private:
-  /// Opens `directory` into `fd` unless it is open: the refusal, or none.
-  static OpenResult openOnce(const std::string& directory, int& fd);
+  /// A directory kept open, and whether the current data set has resolved its path yet.
+  struct KeptDirectory {
+    int fd = -1;              ///< the descriptor, -1 until opened
+    dev_t device = 0;         ///< its identity, as fstat(2) gave it at the open
+    ino_t inode = 0;          ///< its identity
+    bool identified = false;  ///< the identity is known
+    bool resolved = false;    ///< its path has been resolved in the current data set
+    /// Closes the descriptor, if it is open.
+    void close();
+  };
+
+  /// Makes `kept` the directory `directory` names now, once a data set: the one kept where the
+  /// path still leads to it, else the directory opened afresh. The refusal, or none.
+  static OpenResult resolveOnce(const std::string& directory, KeptDirectory& kept);
+  /// Every kept directory is to be resolved again at its next use.
+  void resolveAgain();
   /// Closes every directory kept open.
   void closeAll();
 
   DriveMap drives_;
-  std::array<int, 26> driveDirectories_;            ///< by letter, -1 until opened
+  std::array<KeptDirectory, 26> driveDirectories_;  ///< by letter
   std::optional<std::string> dataDirectoryPath_;    ///< the current data set's data directory
-  int dataDirectory_ = -1;                          ///< the data directory, -1 until opened
+  KeptDirectory dataDirectory_;                     ///< the data directory
   std::optional<std::string> outputDirectoryPath_;  ///< the current data set's output directory
-  int outputDirectory_ = -1;                        ///< the output directory, -1 until opened
+  KeptDirectory outputDirectory_;                   ///< the output directory
 };
 
 }  // namespace ari2xls

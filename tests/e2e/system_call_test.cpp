@@ -1,8 +1,10 @@
 // The system calls of a data set, traced with strace: each file is looked at by its name once an
 // open, the read-only retry of an input included, and a new table is opened without setting and
 // clearing flags afterwards; a batch makes the new tables of a folder it knows without looking
-// their names up. What the host's rules need stays: the look before each open of a file that is
-// there, the sharing locks. Skipped where strace is not installed or may not trace.
+// their names up, and a table made new is not looked at after its open either; the drive's
+// directory is opened once and looked at by its path in each later data set. What the host's
+// rules need stays: the look before each open of a file that is there, the sharing locks.
+// Skipped where strace is not installed or may not trace.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -70,6 +72,27 @@ const std::string kLooks = "stat,lstat,newfstatat,fstatat64,statx";
 std::string lookAt(const std::string& name) {
   return "(stat|lstat|newfstatat|fstatat64|statx)\\(.*\"([^\"]*/)?" + name + "\"";
 }
+/// The calls that open a file by its name.
+const std::string kOpens = "open,openat,openat2";
+/// `text` as a regular expression that matches it alone.
+std::string literal(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+/// The calls made on the descriptor that the open of the line `open` of `lines` gave, up to the
+/// next open.
+std::vector<std::string> callsOnDescriptorOf(const std::vector<std::string>& lines,
+                                             std::size_t open) {
+  std::smatch match;
+  std::vector<std::string> calls;
+  if (!std::regex_search(lines[open], match, std::regex(R"(= (\d+)$)"))) return calls;
+  const std::regex onIt("[a-z0-9_]+\\(" + match[1].str() + ",");
+  const std::regex anOpen("open(at2?)?\\(");
+  for (std::size_t i = open + 1; i < lines.size() && !std::regex_search(lines[i], anOpen); ++i) {
+    if (std::regex_search(lines[i], onIt)) calls.push_back(lines[i]);
+  }
+  return calls;
+}
 
 TEST_F(SystemCallTest, EachOpenLooksAtItsFileOnceTheRetryOfAnInputIncluded) {
   if (launchedOnWindows())
@@ -105,6 +128,66 @@ TEST_F(SystemCallTest, ANewTableIsOpenedWithoutChangingItsFlags) {
   EXPECT_EQ(readMapFile("abcari.xls"), workedExampleDataSet().expectedTableFile());
 }
 
+TEST_F(SystemCallTest, TheDriveDirectoryIsOpenedOnceAndLookedAtByItsPathInEachLaterDataSet) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "strace follows Linux system calls, which a Windows program under Wine makes "
+                    "through Wine";
+  for (const char* base : {"abc", "def", "ghi"}) writeDataSet(base, workedExampleDataSet());
+
+  const std::vector<std::string> lines =
+      traced("abc\n1\ndef\n1\nghi\n0\n", kOpens + ",close," + kLooks);
+  if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+  ASSERT_FALSE(lines.empty());
+
+  // Each data set resolves the directory's path afresh: the first opens it, the two after it
+  // find that the path still leads to the directory kept open.
+  const std::string drive = "\"" + literal(driveRoot()) + "/?\"";
+  EXPECT_EQ(count(lines, "open(at2?)?\\(.*" + drive), 1);
+  EXPECT_EQ(count(lines, "(stat|newfstatat|statx)\\(.*" + drive), 2);
+  for (const char* base : {"abc", "def", "ghi"}) {
+    EXPECT_EQ(readMapFile(std::string(base) + "ari.xls"),
+              workedExampleDataSet().expectedTableFile())
+        << base;
+  }
+}
+
+TEST_F(SystemCallTest, ANewTableIsNotLookedAtAfterItsOpenNorByItsNameOnceTheLastWasNew) {
+  if (launchedOnWindows())
+    GTEST_SKIP() << "strace follows Linux system calls, which a Windows program under Wine makes "
+                    "through Wine";
+  // Each data set has a companion file there and a table to make: neither says how the other is
+  // looked up.
+  const std::vector<std::string> bases = {"abc", "def", "ghi", "jkl"};
+  for (const std::string& base : bases) writeDataSet(base, workedExampleDataSet());
+
+  const std::vector<std::string> lines =
+      traced("abc\n1\ndef\n1\nghi\n1\njkl\n0\n", kOpens + ",fstat," + kLooks);
+  if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+  ASSERT_FALSE(lines.empty());
+
+  // The first tables are looked up by their names; from the third on, the folder is known and
+  // the table before was new, so its names answer for the table's.
+  EXPECT_GE(count(lines, lookAt("abcari\\.xls")), 1);
+  EXPECT_EQ(count(lines, lookAt("ghiari\\.xls")), 0);
+  EXPECT_EQ(count(lines, lookAt("jklari\\.xls")), 0);
+  // A companion file that is there is looked at once, the way a file that is there is.
+  for (const std::string& base : bases) EXPECT_EQ(count(lines, lookAt(base + "\\.se")), 1);
+  // A table made exclusively is a new regular file: its descriptor is written at once, never
+  // looked at.
+  int creates = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!std::regex_search(lines[i], std::regex("ari\\.xls\".*O_EXCL"))) continue;
+    ++creates;
+    for (const std::string& call : callsOnDescriptorOf(lines, i)) {
+      EXPECT_FALSE(std::regex_search(call, std::regex("stat"))) << call;
+    }
+  }
+  EXPECT_EQ(creates, 4);
+  for (const std::string& base : bases) {
+    EXPECT_EQ(readMapFile(base + "ari.xls"), workedExampleDataSet().expectedTableFile()) << base;
+  }
+}
+
 TEST_F(SystemCallTest, ABatchCreatesTheTablesOfAFolderItKnowsWithoutLookingTheirNamesUp) {
   if (launchedOnWindows())
     GTEST_SKIP() << "strace follows Linux system calls, which a Windows program under Wine makes "
@@ -130,6 +213,9 @@ TEST_F(SystemCallTest, ABatchCreatesTheTablesOfAFolderItKnowsWithoutLookingTheir
   // The table there is found in the folder's names, and looked at before it is opened.
   EXPECT_EQ(count(lines, lookAt("t5ari\\.xls")), 0);
   EXPECT_EQ(count(lines, lookAt("T5ARI\\.XLS")), 1);
+  // The folder itself is looked at for the lookups of the first two tables only: once it is
+  // known, the identity it was opened with answers for it.
+  EXPECT_EQ(count(lines, "(stat|newfstatat|statx)\\(\\d+, \"\\.\""), 2);
   for (const char* table : {"t1ari.xls", "t2ari.xls", "t3ari.xls", "t4ari.xls", "T5ARI.XLS"}) {
     EXPECT_EQ(readMapFile(table), workedExampleDataSet().expectedTableFile()) << table;
   }

@@ -379,6 +379,24 @@ TEST_F(PosixFileSystemTest, FilesReadAreNotWrittenUntilTheNextDataSet) {
   EXPECT_EQ(dir.readFile("abc.ari"), "raw");
 }
 
+// A file the data set makes is opened without a look at it; read through that very handle, it is
+// an input all the same, under any of its names.
+TEST_F(PosixFileSystemTest, AFileMadeAndThenReadIsAnInputOfTheDataSet) {
+  files.startDataSet({});
+  int handle = openOk("d:\\made.xls", OpenMode::kCreateIfMissing);
+  ASSERT_EQ(files.write(handle, "made", 4), 0u);
+  char byte;
+  EXPECT_EQ(files.read(handle, &byte, 1), 0) << "at its end";
+  EXPECT_EQ(files.close(handle), 0u);
+  ASSERT_EQ(link((dir / "made.xls").c_str(), (dir / "twin.xls").c_str()), 0);
+  for (const char* name : {"d:\\made.xls", "d:\\twin.xls"}) {
+    SCOPED_TRACE(name);
+    OpenResult result = files.open(name, OpenMode::kCreateIfMissing, OpenAccess::kReadWrite);
+    EXPECT_EQ(result.refusal, OpenRefusal::kAccessDenied);
+  }
+  EXPECT_EQ(dir.readFile("made.xls"), "made");
+}
+
 // A name is converted once in a data set and kept for it; the next data set resolves it afresh,
 // at its own place: its own data directory, and its own exact entry.
 TEST_F(PosixFileSystemTest, ANameKeptInOneDataSetResolvesAfreshInTheNext) {
