@@ -344,6 +344,7 @@ bool PosixFileSystem::isInput(const struct stat& status) const {
 
 // Called with mutex_ held.
 PosixFileSystem::OpenFile* PosixFileSystem::openFile(int handle) {
+  if (handle < 0) return nullptr;
   auto it = std::find_if(openFiles_.begin(), openFiles_.end(),
                          [handle](const OpenFile& file) { return file.fd == handle; });
   return it == openFiles_.end() ? nullptr : &*it;
@@ -364,7 +365,7 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
   // cannot be looked at, the open says why; the descriptor is looked at again below. The
   // read-only retry of an open for writing that was refused goes by that open's look, made a
   // moment before: the name kept since then is the same one.
-  struct stat status;
+  struct stat status {};
   std::string found;
   bool known;
   if (!readWrite && kept && last.name == name) {
@@ -424,10 +425,13 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
     if (fd < 0) return refusalOfErrno(errno);
   }
 
-  // The file may have changed between the look and the open.
+  // The file may have changed between the look and the open. Where it is the file looked at,
+  // the look has said already that it is no input.
+  const struct stat looked = status;
   if (fstat(fd, &status) != 0) return releaseAndRefuse(fd, OpenRefusal::kOther, errno);
   if (isNeverOpened(status.st_mode)) return releaseAndRefuse(fd, OpenRefusal::kAccessDenied);
-  if (readWrite && (!S_ISREG(status.st_mode) || isInput(status))) {
+  if (readWrite &&
+      (!S_ISREG(status.st_mode) || ((!known || !sameFile(looked, status)) && isInput(status)))) {
     return releaseAndRefuse(fd, OpenRefusal::kAccessDenied);
   }
   if ((flags & O_NONBLOCK) != 0) {
@@ -459,8 +463,15 @@ OpenResult PosixFileSystem::addOpenFile(int fd, const struct stat* status) {
     file.identified = true;
   }
   {
+    // A closed handle's entry takes the new one: entries never move, see read().
     std::lock_guard<std::mutex> lock(mutex_);
-    openFiles_.push_back(file);
+    auto freeEntry = std::find_if(openFiles_.begin(), openFiles_.end(),
+                                  [](const OpenFile& entry) { return entry.fd < 0; });
+    if (freeEntry == openFiles_.end()) {
+      openFiles_.push_back(file);
+    } else {
+      *freeEntry = file;
+    }
   }
   OpenResult result;
   result.handle = fd;
@@ -468,9 +479,14 @@ OpenResult PosixFileSystem::addOpenFile(int fd, const struct stat* status) {
 }
 
 long PosixFileSystem::read(int handle, char* buffer, std::size_t size) {
+  // The handle's entry is found once, under the lock; its position is then moved on without it.
+  // Entries never move (the list is a deque, a closed handle's entry only marked free), and a
+  // handle is closed by the thread that reads and writes it, or by another while that one
+  // leaves it alone: the entry is the handle's until this call is done.
+  OpenFile* file;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    OpenFile* file = openFile(handle);
+    file = openFile(handle);
     if (file == nullptr) return -static_cast<long>(EBADF);
     if (!file->wasRead) {
       // A file opened without a look (one just made) is looked at once, should it be read.
@@ -490,14 +506,17 @@ long PosixFileSystem::read(int handle, char* buffer, std::size_t size) {
     n = ::read(handle, buffer, size);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return -static_cast<long>(errno);
-  advance(handle, n);
+  file->position += n;
   return static_cast<long>(n);
 }
 
 uint32_t PosixFileSystem::write(int handle, const char* data, std::size_t size) {
+  // As in read(): the entry is found once.
+  OpenFile* file;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (openFile(handle) == nullptr) return EBADF;
+    file = openFile(handle);
+    if (file == nullptr) return EBADF;
   }
   while (size > 0) {
     ssize_t n = ::write(handle, data, size);
@@ -507,7 +526,7 @@ uint32_t PosixFileSystem::write(int handle, const char* data, std::size_t size) 
     }
     // A write that takes nothing would be retried for ever.
     if (n == 0) return EIO;
-    advance(handle, n);
+    file->position += n;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -532,18 +551,12 @@ uint32_t PosixFileSystem::truncateAtPosition(int handle) {
 uint32_t PosixFileSystem::close(int handle) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = std::find_if(openFiles_.begin(), openFiles_.end(),
-                           [handle](const OpenFile& file) { return file.fd == handle; });
-    if (it == openFiles_.end()) return EBADF;
-    openFiles_.erase(it);
+    OpenFile* file = openFile(handle);
+    if (file == nullptr) return EBADF;
+    file->fd = -1;
   }
   // The descriptor is released even when close reports an error, so it is never retried.
   return ::close(handle) != 0 ? static_cast<uint32_t>(errno) : 0;
-}
-
-void PosixFileSystem::advance(int handle, ssize_t count) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (OpenFile* file = openFile(handle)) file->position += count;
 }
 
 std::string PosixFileSystem::hostPath(std::string_view fullName) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -175,8 +176,6 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   /// Keeps `fd`, open on the file of `status` (null: not looked at yet), as an open handle: the
   /// open's result.
   OpenResult addOpenFile(int fd, const struct stat* status);
-  /// Moves the position of `handle` on by `count` bytes.
-  void advance(int handle, ssize_t count);
   /// Gives the replacement file of `fd` (or, with -1, a new empty file) a hidden name of its own
   /// beside the entry it replaces: 0 or errno.
   uint32_t nameReplacement(int fd, Replacement& replacement);
@@ -204,7 +203,7 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   bool unkeptMadeWasMissing_ = false;
   /// Guards the two lists: closing all units may come from the console's thread.
   mutable std::mutex mutex_;
-  std::vector<OpenFile> openFiles_;
+  std::deque<OpenFile> openFiles_;  ///< entries that stay where they are; fd -1 for a free one
   std::vector<std::pair<dev_t, ino_t>> inputs_;  ///< the files the current data set has read
   std::map<int, Replacement> replacements_;      ///< by handle; only the program's thread uses it
 };
