@@ -1,5 +1,5 @@
 // Making a workbook in memory: the contents of a data set, its parts filled in and deflated, the
-// archive around them; and the deflate of the parts filled in alone, at each level zlib offers.
+// archive around them; and the deflate of the parts filled in alone.
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +51,7 @@ void BM_BuildWorkbookFile(benchmark::State& state) {
 BENCHMARK(BM_BuildWorkbookFile);
 
 /// The parts filled in per workbook, deflated as a workbook deflates them (what the templates
-/// hold alike kept from the first round) at the level of the benchmark's argument.
+/// hold alike kept from the first round).
 void BM_DeflateFilledParts(benchmark::State& state) {
   const TypicalDataSet set;
   const WorkbookContents contents = buildWorkbookContents(set.written());
@@ -59,7 +59,7 @@ void BM_DeflateFilledParts(benchmark::State& state) {
   for (const WorkbookPart& part : kWorkbookParts) {
     if (part.fill != nullptr) part.fill(contents, texts.emplace_back());
   }
-  PartDeflater deflater(static_cast<int>(state.range(0)));
+  PartDeflater deflater;
   std::vector<std::vector<DeflatedPiece>> pieces(texts.size());
   std::string reason;
   std::size_t in = 0;
@@ -78,7 +78,7 @@ void BM_DeflateFilledParts(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in));
   state.counters["deflated"] = static_cast<double>(out);
 }
-BENCHMARK(BM_DeflateFilledParts)->DenseRange(1, 9);
+BENCHMARK(BM_DeflateFilledParts);
 
 }  // namespace
 }  // namespace ari2xls::bench

@@ -7,15 +7,13 @@
 namespace ari2xls {
 namespace {
 
-/// zlib's window and hash table: a 16 KiB window reaches as far back as a part's repeats do, and
-/// a hash table of 16 KiB, cleared for every stretch deflated, keeps the compressor in the
-/// processor's cache. Measured against zlib's defaults (32 KiB and 64 KiB), a workbook comes out
-/// as small and is made in less time.
+/// zlib's window and hash table for the pieces: a 16 KiB window reaches as far back as a part's
+/// repeats do, so zlib's defaults (32 KiB and 64 KiB) make them no smaller.
 constexpr int kWindowBits = 14;
 constexpr int kMemoryLevel = 6;
 
 /// A stretch shorter than this goes into a stored block of its own: five bytes more than its
-/// text, and no compressor to start.
+/// text, about what a compressor would make of it.
 constexpr std::size_t kStoredBelow = 64;
 
 /// The last block of every part: an empty block of fixed codes with the last-block bit set.
@@ -30,7 +28,7 @@ uint32_t crcOf(uint32_t crc, std::string_view text) {
 
 bool PartDeflater::available() { return true; }
 
-PartDeflater::PartDeflater(int level) : level_(level) {}
+PartDeflater::PartDeflater() = default;
 
 PartDeflater::~PartDeflater() {
   if (stream_ != nullptr) {
@@ -39,29 +37,28 @@ PartDeflater::~PartDeflater() {
   }
 }
 
-bool PartDeflater::restart(int level, std::string& reason) {
+bool PartDeflater::restart(std::string& reason) {
   if (stream_ == nullptr) {
     auto* stream = new z_stream{};
     // Raw deflate (negative window bits): the archive's own headers stand where zlib's would.
-    int status =
-        deflateInit2(stream, level, Z_DEFLATED, -kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
+    int status = deflateInit2(stream, kPieceLevel, Z_DEFLATED, -kWindowBits, kMemoryLevel,
+                              Z_DEFAULT_STRATEGY);
     if (status != Z_OK) {
       delete stream;
       reason = status == Z_MEM_ERROR ? "out of memory" : "the compressor cannot be started";
       return false;
     }
     stream_ = stream;
-    streamLevel_ = level;
     return true;
   }
-  if (deflateReset(stream_) != Z_OK ||
-      (level != streamLevel_ && deflateParams(stream_, level, Z_DEFAULT_STRATEGY) != Z_OK)) {
+  if (deflateReset(stream_) != Z_OK) {
     reason = "the compressor cannot be started";
     return false;
   }
-  streamLevel_ = level;
   return true;
 }
+
+namespace {
 
 /// Makes room for `count` bytes after the `size` bytes of `out`, growing its storage (and so
 /// filling it) only where it has not the room.
@@ -70,22 +67,30 @@ char* roomIn(std::string& out, std::size_t size, std::size_t count) {
   return out.data() + size;
 }
 
-bool PartDeflater::deflateStretch(std::string_view stretch, int level, std::string& out,
-                                  std::size_t& size, std::string& reason) {
+/// Appends `stretch` to `out` after its first `size` bytes as a stored block of its own, not the
+/// last; `size` grows by what it takes.
+void appendStored(std::string_view stretch, std::string& out, std::size_t& size) {
+  // The header's three bits (not the last, stored) padded to a byte, then the length and its
+  // complement.
+  const auto length = static_cast<uint16_t>(stretch.size());
+  const char header[5] = {0, static_cast<char>(length & 0xff), static_cast<char>(length >> 8),
+                          static_cast<char>(~length & 0xff),
+                          static_cast<char>((~length >> 8) & 0xff)};
+  char* at = roomIn(out, size, sizeof header + stretch.size());
+  std::memcpy(at, header, sizeof header);
+  std::memcpy(at + sizeof header, stretch.data(), stretch.size());
+  size += sizeof header + stretch.size();
+}
+
+}  // namespace
+
+bool PartDeflater::deflatePiece(std::string_view stretch, std::string& out, std::size_t& size,
+                                std::string& reason) {
   if (stretch.size() < kStoredBelow) {
-    // A stored block: the header's three bits (not the last, stored) padded to a byte, then the
-    // length and its complement.
-    const auto length = static_cast<uint16_t>(stretch.size());
-    const char header[5] = {0, static_cast<char>(length & 0xff), static_cast<char>(length >> 8),
-                            static_cast<char>(~length & 0xff),
-                            static_cast<char>((~length >> 8) & 0xff)};
-    char* at = roomIn(out, size, sizeof header + stretch.size());
-    std::memcpy(at, header, sizeof header);
-    std::memcpy(at + sizeof header, stretch.data(), stretch.size());
-    size += sizeof header + stretch.size();
+    appendStored(stretch, out, size);
     return true;
   }
-  if (!restart(level, reason)) return false;
+  if (!restart(reason)) return false;
   // Room for the worst case and the flush's empty block, so that one call deflates it all.
   const std::size_t room = deflateBound(stream_, static_cast<uLong>(stretch.size())) + 16;
   char* at = roomIn(out, size, room);
@@ -108,16 +113,19 @@ bool PartDeflater::deflate(std::string_view text, std::span<const std::size_t> m
                            std::vector<DeflatedPiece>& pieces, uint32_t& crc, std::string& reason) {
   outSize_ = 0;
   crc = 0;
-  std::size_t start = 0;
+  changing_.startText();
+  std::size_t end = 0;
   std::size_t piece = 0;
   bool same = true;
   for (std::size_t i = 0; i <= marks.size(); ++i, same = !same) {
-    const std::size_t end = i < marks.size() ? marks[i] : text.size();
+    const std::size_t start = end;
+    end = i < marks.size() ? marks[i] : text.size();
     const std::string_view stretch = text.substr(start, end - start);
-    start = end;
     if (!same) {
-      if (!stretch.empty() && !deflateStretch(stretch, level_, out_, outSize_, reason)) {
-        return false;
+      if (stretch.size() >= kStoredBelow) {
+        changing_.deflate(text, start, end, out_, outSize_);
+      } else if (!stretch.empty()) {
+        appendStored(stretch, out_, outSize_);
       }
       crc = crcOf(crc, stretch);
       continue;
@@ -127,7 +135,7 @@ bool PartDeflater::deflate(std::string_view text, std::span<const std::size_t> m
     if (kept.text != stretch) {
       kept.text.clear();
       std::size_t size = 0;
-      if (!stretch.empty() && !deflateStretch(stretch, kPieceLevel, kept.deflated, size, reason)) {
+      if (!stretch.empty() && !deflatePiece(stretch, kept.deflated, size, reason)) {
         return false;
       }
       kept.deflated.resize(size);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "workbook/fixed_code_deflater.h"
+
 struct z_stream_s;
 
 namespace ari2xls {
@@ -21,17 +23,17 @@ struct DeflatedPiece {
   unsigned long append = 0;  ///< zlib's operator that appends the text's CRC-32 to another
 };
 
-/// Deflates the parts of a workbook (raw deflate, with zlib) in stretches: a part's template
-/// text is the same in every workbook, so each stretch of it is deflated once and kept, and only
-/// the stretches that change (the numbers, the name) are deflated for each workbook. Each stretch
-/// is deflated on its own and ends on a byte boundary (a flush), so that the stretches joined
-/// make one deflate stream, ended by an empty last block.
+/// Deflates the parts of a workbook (raw deflate) in stretches: a part's template text is the
+/// same in every workbook, so each stretch of it is deflated once with zlib, as small as it
+/// makes it, and kept; only the stretches that change (the numbers, the name) are deflated for
+/// each workbook, by the FixedCodeDeflater, which may repeat what the part held before them.
+/// Each stretch ends on a byte boundary (a flush), so that the stretches joined make one deflate
+/// stream, ended by an empty last block.
 ///
-/// The deflate stream and its memory are kept from part to part.
+/// The deflate streams and their memory are kept from part to part.
 class PartDeflater {
  public:
-  /// A deflater of the changing stretches at zlib's `level`, 1 to 9.
-  explicit PartDeflater(int level);
+  PartDeflater();
   ~PartDeflater();
   PartDeflater(const PartDeflater&) = delete;
   PartDeflater& operator=(const PartDeflater&) = delete;
@@ -55,16 +57,15 @@ class PartDeflater {
   static constexpr int kPieceLevel = 9;
 
  private:
-  /// Starts a deflate stream afresh at `level`: false with why in `reason`.
-  bool restart(int level, std::string& reason);
-  /// Deflates `stretch` on its own after the `size` bytes of `out`, ending on a byte boundary;
-  /// `size` grows by what it takes.
-  bool deflateStretch(std::string_view stretch, int level, std::string& out, std::size_t& size,
-                      std::string& reason);
+  /// Starts zlib's deflate stream afresh: false with why in `reason`.
+  bool restart(std::string& reason);
+  /// Deflates `stretch` with zlib on its own after the `size` bytes of `out`, ending on a byte
+  /// boundary; `size` grows by what it takes.
+  bool deflatePiece(std::string_view stretch, std::string& out, std::size_t& size,
+                    std::string& reason);
 
-  int level_;
-  int streamLevel_ = -1;          ///< the level the stream was last set to
-  z_stream_s* stream_ = nullptr;  ///< made at the first stretch deflated
+  z_stream_s* stream_ = nullptr;  ///< made at the first piece deflated
+  FixedCodeDeflater changing_;    ///< deflates the stretches that change
   std::string out_;               ///< the deflated text and room beyond it
   std::size_t outSize_ = 0;
 };

@@ -7,7 +7,7 @@ namespace ari2xls {
 
 bool PartDeflater::available() { return false; }
 
-PartDeflater::PartDeflater(int level) : level_(level) {}
+PartDeflater::PartDeflater() = default;
 
 PartDeflater::~PartDeflater() = default;
 

@@ -7,7 +7,7 @@
 
 namespace ari2xls {
 
-WorkbookFile::WorkbookFile() : deflater_(kLevel) {}
+WorkbookFile::WorkbookFile() = default;
 
 std::string_view WorkbookFile::build(const WorkbookContents& contents, std::string_view dosName) {
   std::string reason;

@@ -31,10 +31,6 @@ class WorkbookFile {
   /// then always fails.
   static bool available() { return PartDeflater::available(); }
 
-  /// zlib's level for what changes from workbook to workbook: the fastest, since a slower level
-  /// saves a few hundred bytes a workbook for more time than the rest of the workbook takes.
-  static constexpr int kLevel = 1;
-
  private:
   ZipArchive archive_;
   PartDeflater deflater_;

@@ -66,7 +66,7 @@ TEST(PartDeflaterTest, StretchesJoinIntoOneStreamOfTheWholeText) {
       {"empty stretches", {"", "", head, "", "", numbers(1, 2), ""}},
       {"nothing at all", {""}},
   };
-  PartDeflater deflater(1);
+  PartDeflater deflater;
   for (const auto& c : kCases) {
     const Stretched s = stretched(c.stretches);
     std::vector<DeflatedPiece> pieces;
@@ -86,7 +86,7 @@ TEST(PartDeflaterTest, StretchesJoinIntoOneStreamOfTheWholeText) {
 }
 
 TEST(PartDeflaterTest, APieceUnlikeItsStretchIsMadeAfresh) {
-  PartDeflater deflater(1);
+  PartDeflater deflater;
   std::vector<DeflatedPiece> pieces;
   std::string reason;
   uint32_t crc = 0;

@@ -1,0 +1,179 @@
+#include "workbook/fixed_code_deflater.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ari2xls {
+namespace {
+
+/// The raw deflate stream `deflated` inflated, or nothing when it is not one whole stream.
+std::optional<std::string> inflated(std::string_view deflated) {
+  std::string out(1 << 21, '\0');
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+  z.avail_in = static_cast<uInt>(deflated.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = inflate(&z, Z_FINISH);
+  const bool whole = status == Z_STREAM_END && z.avail_in == 0;
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return whole ? std::optional(out) : std::nullopt;
+}
+
+/// A stretch of a text, and whether the deflater under test deflates it or it stands between
+/// such stretches in a stored block, as the pieces of a part do.
+struct Stretch {
+  std::string text;
+  bool deflated = true;
+};
+
+/// The text of `stretches` as one deflate stream: each deflated by `deflater` or stored, then an
+/// empty last block. Each deflated stretch takes no more than its bound.
+std::string streamOf(FixedCodeDeflater& deflater, const std::vector<Stretch>& stretches) {
+  std::string text;
+  for (const Stretch& s : stretches) text += s.text;
+  std::string out;
+  std::size_t size = 0;
+  std::size_t start = 0;
+  deflater.startText();
+  for (const Stretch& s : stretches) {
+    const std::size_t end = start + s.text.size();
+    if (s.deflated) {
+      const std::size_t before = size;
+      deflater.deflate(text, start, end, out, size);
+      EXPECT_LE(size - before, FixedCodeDeflater::bound(s.text.size()));
+    } else {
+      // A stored block of the stretch (up to 65535 bytes), not the last.
+      const auto length = static_cast<uint16_t>(s.text.size());
+      out.resize(size);
+      out +=
+          std::string{'\0', static_cast<char>(length & 0xff), static_cast<char>(length >> 8),
+                      static_cast<char>(~length & 0xff), static_cast<char>((~length >> 8) & 0xff)};
+      out += s.text;
+      size = out.size();
+    }
+    start = end;
+  }
+  out.resize(size);
+  return out + std::string("\x03\x00", 2);
+}
+
+std::string joined(const std::vector<Stretch>& stretches) {
+  std::string text;
+  for (const Stretch& s : stretches) text += s.text;
+  return text;
+}
+
+/// `count` bytes drawn from `alphabet` by a generator seeded with `seed`.
+std::string drawn(std::size_t count, std::string_view alphabet, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string text(count, '\0');
+  for (char& c : text) c = alphabet[random() % alphabet.size()];
+  return text;
+}
+
+std::string everyByte() {
+  std::string text;
+  for (int round = 0; round < 3; ++round) {
+    for (int c = 0; c < 256; ++c) text += static_cast<char>(255 - c);
+  }
+  return text;
+}
+
+/// Repeats of every length from 3 to 300, each of a text seen once before it.
+std::string everyLength() {
+  const std::string source = drawn(400, "abcdefghijklmnopqrstuvwxyz", 7);
+  std::string text = source;
+  for (std::size_t length = 3; length <= 300; ++length) text += "|" + source.substr(0, length);
+  return text;
+}
+
+/// For each distance where one of deflate's distance codes starts (1, 2, 3, 4, 5, 7, ... 24577),
+/// the last within its window (32768) and one past it, a text of random digits in which 40
+/// letters stand twice that far apart.
+std::string everyDistance() {
+  std::string text;
+  unsigned seed = 11;
+  for (std::size_t distance :
+       {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,    33,
+        49,   65,   97,   129,  193,  257,   385,   513,   769,   1025,  1537,
+        2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32767, 32768, 32769}) {
+    const std::string letters = drawn(40, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", ++seed);
+    std::string stretch = drawn(distance + 100, "0123456789", ++seed);
+    stretch.replace(10, letters.size(), letters);
+    // Where the letters are longer than the distance, the second overlaps the first: a repeat
+    // of what it is itself writing.
+    stretch.replace(10 + distance, letters.size(), letters);
+    text += stretch;
+  }
+  return text;
+}
+
+/// Rows of cells like a sheet's, numbers between the tags.
+std::string rows(int count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string text;
+  for (int row = 1; row <= count; ++row) {
+    text += "<row r=\"" + std::to_string(row) + "\">";
+    for (char column : {'A', 'B', 'C', 'D'}) {
+      text += "<c r=\"" + std::string(1, column) + std::to_string(row) + "\"><v>" +
+              std::to_string(static_cast<int>(random() % 65536) - 32768) + "</v></c>";
+    }
+    text += "</row>";
+  }
+  return text;
+}
+
+TEST(FixedCodeDeflaterTest, StretchesInflateToTheText) {
+  const std::string head = "<?xml version=\"1.0\"?><sheetData>";
+  const struct {
+    const char* what;
+    std::vector<Stretch> stretches;
+  } kCases[] = {
+      {"empty", {{""}}},
+      {"shorter than a repeat", {{"ab"}, {"", false}, {"abc"}}},
+      {"every byte value", {{everyByte()}}},
+      {"a run of one byte", {{std::string(10000, 'x')}}},
+      {"every length", {{everyLength()}}},
+      {"every distance, past the window", {{everyDistance()}}},
+      {"random bytes", {{drawn(5000, everyByte(), 3)}}},
+      {"rows of a sheet", {{head, false}, {rows(60, 1)}, {"</sheetData>", false}}},
+      // A later stretch repeats the earlier ones and the stored text between them, whose bytes
+      // the stream's window holds though this deflater never saw them.
+      {"stretches repeating what came before",
+       {{rows(20, 2)}, {rows(5, 3), false}, {rows(20, 2)}, {"<b/>", false}, {rows(25, 3)}}},
+  };
+  for (const auto& c : kCases) {
+    FixedCodeDeflater deflater;
+    EXPECT_EQ(inflated(streamOf(deflater, c.stretches)), joined(c.stretches)) << c.what;
+  }
+}
+
+TEST(FixedCodeDeflaterTest, RepeatsMakeSheetRowsSmall) {
+  // The numbers stay literals; the tags around them are repeats of the row before.
+  const std::string text = rows(60, 4);
+  FixedCodeDeflater deflater;
+  EXPECT_LT(streamOf(deflater, {{text}}).size(), text.size() / 3);
+}
+
+TEST(FixedCodeDeflaterTest, TheSameTextGivesTheSameBytesWhateverCameBefore) {
+  // Stored rows, then the same rows deflated: a fresh deflater has not seen the stored ones.
+  const std::vector<Stretch> text = {{rows(10, 5), false}, {rows(10, 5)}, {rows(20, 6)}};
+  FixedCodeDeflater fresh;
+  const std::string alone = streamOf(fresh, text);
+  // One that has deflated a text holding the same rows where the stored ones stand must not take
+  // its places in that text for places in this one.
+  FixedCodeDeflater used;
+  streamOf(used, {{rows(10, 5) + std::string(5000, '-')}});
+  EXPECT_EQ(streamOf(used, text), alone);
+}
+
+}  // namespace
+}  // namespace ari2xls
