@@ -179,12 +179,8 @@ void FixedCodeDeflater::deflate(std::string_view text, std::size_t start, std::s
                                     std::min(kLongest, end - at) - kShortest);
         writer.put(kLengthCodes[length]);
         writer.put(distanceCode(static_cast<uint32_t>(at - from)));
-        // The places inside the repeat are looked at too: a row's tags repeat those of the row
-        // before from any of their bytes on.
-        const std::size_t last = std::min(at + length, end - kShortest + 1);
-        for (std::size_t inside = at + 1; inside < last; ++inside) {
-          last_[hashOf(load32(data + inside))] = static_cast<uint32_t>(inside + 1);
-        }
+        // The places inside the repeat are not looked at: a workbook comes out a few dozen bytes
+        // larger for two fifths less time.
         at += length;
         continue;
       }

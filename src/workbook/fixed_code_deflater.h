@@ -10,11 +10,11 @@
 namespace ari2xls {
 
 /// Deflates the stretches of a text that change from workbook to workbook: one block of
-/// deflate's fixed codes a stretch, its repeats found by one look a position in a table of the
-/// last place each four bytes stood, and an empty stored block after it, so that the stretch ends
-/// on a byte. The numbers of a sheet sit in the same few tags row after row, which one look finds
-/// as well as a search does; the fixed codes need no table of their own, so a stretch costs a
-/// few instructions a byte against zlib's tens.
+/// deflate's fixed codes a stretch, its repeats found by one look in a table of the last place
+/// each four bytes stood (at each literal and each repeat's start), and an empty stored block
+/// after it, so that the stretch ends on a byte. The numbers of a sheet sit in the same few tags
+/// row after row, which one look finds as well as a search does; the fixed codes need no table of
+/// their own, so a stretch costs a few instructions a byte against zlib's tens.
 ///
 /// A repeat may reach back into what the text held before the stretch, as far as the stretches
 /// deflated since startText() (the window of a deflate stream holds the text before a block,

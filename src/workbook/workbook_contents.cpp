@@ -1,5 +1,6 @@
 #include "workbook/workbook_contents.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <optional>
@@ -19,6 +20,12 @@ constexpr int kCellsPerRow = 6;
 /// The base name in UTF-8, as a workbook holds text: its code page 932 bytes converted, or,
 /// where a byte does not convert, every byte outside ASCII shown as `?`.
 std::string utf8Title(std::string_view cp932) {
+  // ASCII is the same in both, and a converter costs more to open than the rest of the
+  // workbook's contents take.
+  if (std::all_of(cp932.begin(), cp932.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(cp932);
+  }
   CharsetConverter converter("UTF-8");
   if (std::optional<std::string> utf8 = converter.toHostExactly(cp932)) return *utf8;
   std::string title(cp932);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "charset/charset_converter.h"
 #include "datafiles/reduced_table_file.h"
 #include "driver/table_file_listener.h"
 #include "recordio/unit_table.h"
@@ -169,6 +170,16 @@ TEST(WorkbookContentsTest, NamesComeFromTheTableFileName) {
     const HeaderWords header;
     const ReducedTable table;
     EXPECT_EQ(buildWorkbookContents(WrittenTable{names, header, 0.0f, table}).title, c.title);
+  }
+}
+
+TEST(WorkbookContentsTest, AnAsciiNameIsItsOwnUtf8) {
+  // The title of an ASCII name is taken as it stands, without the converter: that is what the
+  // converter makes of each such byte.
+  CharsetConverter converter("UTF-8");
+  for (int c = 1; c < 0x80; ++c) {
+    const std::string byte(1, static_cast<char>(c));
+    EXPECT_EQ(converter.toHostExactly(byte), byte) << "byte " << c;
   }
 }
 
