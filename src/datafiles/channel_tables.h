@@ -2,7 +2,9 @@
 #define ARI2XLS_DATAFILES_CHANNEL_TABLES_H_
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "recordio/checked_table.h"
 
@@ -15,6 +17,8 @@ inline constexpr int kReducedChannelCount = 60;
 using ChannelTable = CheckedTable<float, kChannelCount, 3>;
 /// The 60 kept channels of the three columns of ChannelTable, in ascending channel order.
 using ReducedTable = CheckedTable<float, kReducedChannelCount, 3>;
+/// The integers of the cells of a ReducedTable, as the table file holds them.
+using ReducedTableValues = CheckedTable<int16_t, kReducedChannelCount, 3>;
 
 /// The header words H1 to H5: H1 to H4 from the raw channel file, H5 from the companion file.
 struct HeaderWords {
@@ -35,6 +39,20 @@ inline int16_t cellToInt16(float cell) {
   if (cell >= 32768.0f) return INT16_MAX;
   if (cell <= -32769.0f) return INT16_MIN;
   return static_cast<int16_t>(static_cast<int32_t>(cell));
+}
+
+/// The integers of the cells of a whole table, as cellToInt16() gives them one by one.
+template <std::size_t N>
+void cellsToInt16(std::span<const float, N> cells, std::span<int16_t, N> values) {
+  // The same bounds as cellToInt16(), clamped without a branch so that the loop runs over
+  // several cells at once: a value between -32769 and -32768 (32767 and 32768) truncates to the
+  // limit it is clamped to.
+  for (std::size_t i = 0; i < N; ++i) {
+    float cell = cells[i] == cells[i] ? cells[i] : 0.0f;
+    cell = cell < -32768.0f ? -32768.0f : cell;
+    cell = cell > 32767.0f ? 32767.0f : cell;
+    values[i] = static_cast<int16_t>(static_cast<int32_t>(cell));
+  }
 }
 
 }  // namespace ari2xls

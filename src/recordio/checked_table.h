@@ -53,6 +53,10 @@ class CheckedTable {
     checkIndex(col, 1, Cols);
     return {&cells_[static_cast<std::size_t>(col - 1)], static_cast<std::size_t>(Rows), Cols};
   }
+  /// Every cell, row by row: for loops over the whole table, whose bounds are the table's own
+  /// and need no check per cell.
+  std::span<T, static_cast<std::size_t>(Rows* Cols)> cells() { return cells_; }
+  std::span<const T, static_cast<std::size_t>(Rows* Cols)> cells() const { return cells_; }
 
  private:
   std::array<T, static_cast<std::size_t>(Rows* Cols)> cells_{};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "recordio/fatal_io_error.h"
 #include "recordio/file_unit.h"
@@ -234,20 +235,75 @@ inline void placeDigits(char* end, unsigned magnitude, bool negative) {
 
 /// Builds the record of a table row in place: `N` fields of width `W`, wide enough for every
 /// 16-bit value, each followed by `literal`. The bytes built are those of the layout walk.
+/// The values are `stride` elements apart.
 template <std::size_t N, std::size_t W>
-std::size_t buildUniformRow(char* at, const int16_t* values, char literal) {
+std::size_t buildUniformRow(char* at, const int16_t* values, std::ptrdiff_t stride, char literal) {
   static_assert(W >= kWidestValue && W <= 16, "no asterisks; two fixed blank fills a field");
   constexpr uint64_t kBlanks = 0x2020202020202020u;
   for (std::size_t i = 0; i < N; ++i) {
     // Two overlapping fixed-size blank fills cover the field.
     std::memcpy(at, &kBlanks, 8);
     std::memcpy(at + W - 8, &kBlanks, 8);
-    const int value = values[i];
+    const int value = values[static_cast<std::ptrdiff_t>(i) * stride];
     placeDigits(at + W, static_cast<unsigned>(value < 0 ? -value : value), value < 0);
     at[W] = literal;
     at += W + 1;
   }
   return N * (W + 1);
+}
+
+// The digits of a 16-bit value's magnitude, at most 32768.
+std::size_t digitCount(unsigned magnitude) {
+  return magnitude < 10      ? 1
+         : magnitude < 100   ? 2
+         : magnitude < 1000  ? 3
+         : magnitude < 10000 ? 4
+                             : 5;
+}
+
+// Bytes past the record's end that may be written before they are part of it.
+constexpr std::size_t kSlack = FileUnit::kRecordSlack;
+
+// Writes `value` into the `w` positions at `field`, which kSlack bytes follow.
+void formatInteger(char* const field, std::size_t w, int16_t value) {
+  unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
+  if (w < kWidestValue && digitCount(magnitude) + (value < 0 ? 1 : 0) > w) {
+    std::fill_n(field, w, '*');
+    return;
+  }
+  if (w <= kSlack) {
+    // One fixed-size fill covers a narrow field (and some of the slack after it).
+    std::memset(field, ' ', kSlack);
+  } else {
+    std::fill_n(field, w, ' ');
+  }
+  placeDigits(field + w, magnitude, value < 0);
+}
+
+// The table's row: six fields of width 10, each with its TAB.
+constexpr std::size_t kTableCells = 6;
+constexpr std::size_t kTableCellWidth = 10;
+
+/// Builds the record of the flat row of `format` at `at`, which kSlack bytes follow: one value a
+/// field, the values `stride` elements apart from `values` on. The bytes built are those of the
+/// layout walk.
+void buildFlatRow(char* at, const FieldFormat& format, const int16_t* values,
+                  std::ptrdiff_t stride) {
+  if (format.rowCellWidth == kTableCellWidth && format.rowFields == kTableCells) {
+    // The table's row, the record written most, without a step per position.
+    buildUniformRow<kTableCells, kTableCellWidth>(at, values, stride, format.row[1].literal);
+    return;
+  }
+  for (const FieldStep& step : format.row) {
+    if (step.width > 0) {
+      const std::size_t w = static_cast<std::size_t>(step.width);
+      formatInteger(at, w, *values);
+      values += stride;
+      at += w;
+    } else {
+      *at++ = step.literal;
+    }
+  }
 }
 
 /// Builds output records in place on their unit: each value right-justified in its field, a
@@ -273,22 +329,7 @@ class RecordBuilder final : public FieldVisitor {
 
   /// Builds the record of the flat row of `format`, one value a field.
   void writeRow(const FieldFormat& format) {
-    char* at = extend(format.rowLength);
-    const int16_t* value = values_.data() + next_;
-    if (format.rowCellWidth == kTableCellWidth && format.rowFields == kTableCells) {
-      // The table's row, the record written most, without a step per position.
-      buildUniformRow<kTableCells, kTableCellWidth>(at, value, format.row[1].literal);
-    } else {
-      for (const FieldStep& step : format.row) {
-        if (step.width > 0) {
-          const std::size_t w = static_cast<std::size_t>(step.width);
-          formatInteger(at, w, *value++);
-          at += w;
-        } else {
-          *at++ = step.literal;
-        }
-      }
-    }
+    buildFlatRow(extend(format.rowLength), format, values_.data() + next_, 1);
     next_ += format.rowFields;
   }
 
@@ -299,31 +340,6 @@ class RecordBuilder final : public FieldVisitor {
   }
 
  private:
-  // The digits of a 16-bit value's magnitude, at most 32768.
-  static std::size_t digitCount(unsigned magnitude) {
-    return magnitude < 10      ? 1
-           : magnitude < 100   ? 2
-           : magnitude < 1000  ? 3
-           : magnitude < 10000 ? 4
-                               : 5;
-  }
-
-  // Writes `value` into the `w` positions at `field`, which kSlack bytes follow.
-  static void formatInteger(char* const field, std::size_t w, int16_t value) {
-    unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
-    if (w < kWidestValue && digitCount(magnitude) + (value < 0 ? 1 : 0) > w) {
-      std::fill_n(field, w, '*');
-      return;
-    }
-    if (w <= kSlack) {
-      // One fixed-size fill covers a narrow field (and some of the slack after it).
-      std::memset(field, ' ', kSlack);
-    } else {
-      std::fill_n(field, w, ' ');
-    }
-    placeDigits(field + w, magnitude, value < 0);
-  }
-
   // The next `n` bytes of the record, built on the unit after the bytes before them; kSlack
   // bytes after them may be written too.
   char* extend(std::size_t n) {
@@ -331,12 +347,6 @@ class RecordBuilder final : public FieldVisitor {
     length_ += n;
     return at;
   }
-
-  // Bytes past the record's end that may be written before they are part of it.
-  static constexpr std::size_t kSlack = FileUnit::kRecordSlack;
-  // The table's row: six fields of width 10, each with its TAB.
-  static constexpr std::size_t kTableCells = 6;
-  static constexpr std::size_t kTableCellWidth = 10;
 
   FileUnit& unit_;
   std::span<const int16_t> values_;
@@ -418,6 +428,41 @@ void writeFieldRecord(UnitTable& units, int unit, const FieldFormat& format,
     LayoutWalk(builder, values.size()).run(format);
   }
   builder.finishRecord(flush);
+}
+
+void writeFieldRecords(UnitTable& units, int unit, const FieldFormat& format,
+                       StridedItems<const int16_t> values, std::size_t perRecord,
+                       RecordFlush flush) {
+  if (perRecord == 0) perRecord = values.count;
+  FileUnit& target = units.unit(unit);
+  if (!format.row.empty() && perRecord == format.rowFields && values.count > 0 &&
+      values.count % perRecord == 0 && target.takesBuiltRecords()) {
+    // Every record built where the unit holds its records back, each with its line end, and
+    // stored at once: one hold and one store for all of them.
+    StatementHold hold(target);
+    const std::size_t records = values.count / perRecord;
+    const std::size_t length = format.rowLength + 2;
+    char* at = target.recordRoom(records * length);
+    const int16_t* value = values.first;
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(perRecord) * values.stride;
+    for (std::size_t r = 0; r < records; ++r, at += length, value += step) {
+      buildFlatRow(at, format, value, values.stride);
+      at[length - 2] = '\r';
+      at[length - 1] = '\n';
+    }
+    target.writeBuiltRecords(records * length, flush);
+    return;
+  }
+  // Otherwise statement by statement, as the callers would write them.
+  std::vector<int16_t> record;
+  for (std::size_t first = 0; first < values.count || first == 0; first += perRecord) {
+    const std::size_t count = std::min(perRecord, values.count - first);
+    record.resize(count);
+    for (std::size_t i = 0; i < count; ++i) record[i] = values[first + i];
+    const bool last = first + perRecord >= values.count;
+    writeFieldRecord(units, unit, format, record, last ? flush : RecordFlush::kWithNext);
+    if (last) break;
+  }
 }
 
 void readFieldRecord(UnitTable& units, int unit, const FieldFormat& format,

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "recordio/file_unit.h"
+#include "recordio/strided_items.h"
 
 namespace ari2xls {
 
@@ -56,6 +57,14 @@ extern const FieldFormat CompanionLayout;
 /// applies to the statement's last record (see RecordFlush); any before it are written at once.
 void writeFieldRecord(UnitTable& units, int unit, const FieldFormat& format,
                       std::span<const int16_t> values, RecordFlush flush = RecordFlush::kNow);
+/// Writes `values` as consecutive statements of `perRecord` values each (the last may have
+/// fewer; 0: one statement of them all), just as writeFieldRecord() of each in turn, every one
+/// with RecordFlush::kWithNext but the last, which has `flush`: the same records and the same
+/// writes. Where `format`'s flat row has `perRecord` fields and the unit holds its records back,
+/// they are all built in one pass and stored together.
+void writeFieldRecords(UnitTable& units, int unit, const FieldFormat& format,
+                       StridedItems<const int16_t> values, std::size_t perRecord,
+                       RecordFlush flush = RecordFlush::kNow);
 /// Fetches one new record from `unit` and fills `items` from it by `format`; one statement.
 void readFieldRecord(UnitTable& units, int unit, const FieldFormat& format,
                      std::span<int16_t* const> items);

@@ -245,6 +245,16 @@ void FileUnit::writeBuiltRecord(std::size_t length, RecordFlush flush) {
   storeRecord(length, flush);
 }
 
+void FileUnit::writeBuiltRecords(std::size_t length, RecordFlush flush) {
+  // Past the first record nothing is left of storeRecord() but holding back or writing.
+  outputLength_ += length;
+  wrote_ = true;
+  if (flush == RecordFlush::kWithNext) return;
+  uint32_t error = files_.write(handle_, output_.data(), outputLength_);
+  outputLength_ = 0;
+  if (error != 0) failRewrite(error);
+}
+
 void FileUnit::growOutput(std::size_t n) {
   output_.resize(std::max(2 * output_.size(), outputLength_ + n + kRecordSlack + 2));
 }

@@ -124,6 +124,16 @@ class FileUnit {
   /// Stores the first `length` bytes built at recordRoom() as one record, as writeRecord()
   /// stores its bytes.
   void writeBuiltRecord(std::size_t length, RecordFlush flush = RecordFlush::kNow);
+  /// Whether several records may be built at recordRoom() at once and stored together by
+  /// writeBuiltRecords(): the unit is connected to a file that may be written and has its first
+  /// record, so that storing a record can do nothing but hold it back or write it.
+  bool takesBuiltRecords() const {
+    return connected_ && !isConsole() && !readOnly_ && !cutPending_;
+  }
+  /// Where takesBuiltRecords(): stores the first `length` bytes built at recordRoom(), whole
+  /// records each already followed by its CR LF, as writeBuiltRecord() would store them one by
+  /// one, the last with `flush` and every one before it with RecordFlush::kWithNext.
+  void writeBuiltRecords(std::size_t length, RecordFlush flush);
 
   /// Ends the run with `number`, naming this unit and its file.
   [[noreturn]] void fail(int16_t number, uint32_t systemError = 0) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -176,6 +177,43 @@ TEST_F(ReducedTableFileTest, AFailedWriteEndsTheRunWithTheSystemError) {
   EXPECT_EQ(e.unit, kTableUnit);
   EXPECT_EQ(e.fileName, kTableFull);
   EXPECT_EQ(e.systemError, 28u);
+}
+
+TEST_F(ReducedTableFileTest, AFileFullPartWayKeepsEveryByteBeforeTheLimit) {
+  // Each block number line goes out at once (the first with the cut), the rows of a block in one
+  // write: a file that cannot grow further holds the table up to its limit wherever that falls,
+  // in the first record, in a block number line, in a row or at its very end.
+  ReducedTable table;
+  for (int k = 1; k <= 3; ++k) {
+    for (int i = 1; i <= 60; ++i)
+      table.at(i, k) = static_cast<float>((i * 37 + k * 11) % 700 - 350);
+  }
+  const std::string whole = write(table);
+  ASSERT_EQ(whole.size(), 2055u);
+  ASSERT_EQ(files.writes.size(), 6u);
+  EXPECT_EQ(files.writes[0], "  1\r\n");
+  EXPECT_EQ(files.writes[1], whole.substr(5, 680));
+  EXPECT_EQ(files.writes[2], "  2\r\n");
+  for (std::size_t limit : {0u, 3u, 5u, 6u, 72u, 73u, 684u, 686u, 1370u, 2000u, 2054u}) {
+    SCOPED_TRACE(limit);
+    files.files.clear();
+    files.files[kTableFull].bytes = std::string(4000, 'o');
+    files.sizeLimit = limit;
+    FatalIoError e = failureOf(table);
+    EXPECT_EQ(e.number, kWriteError);
+    EXPECT_EQ(e.unit, kTableUnit);
+    EXPECT_EQ(e.fileName, kTableFull);
+    EXPECT_EQ(e.systemError, static_cast<uint32_t>(EFBIG));
+    EXPECT_FALSE(units.unit(kTableUnit).held());
+    // Past the first record the cut has been made: nothing of the old content is left.
+    const std::string& bytes = files.files[kTableFull].bytes;
+    if (limit < 5) {
+      EXPECT_EQ(bytes, whole.substr(0, limit) + std::string(4000 - limit, 'o'));
+    } else {
+      EXPECT_EQ(bytes, whole.substr(0, limit));
+    }
+    units.closeUnit(kTableUnit);
+  }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 namespace ari2xls {
 namespace {
@@ -106,6 +109,61 @@ TEST_F(ChannelReductionTest, OverflowGivesAnInfinity) {
   channels.at(2, 2) = 3.0e38f;
   reduceChannels(channels, reduced, minimum);
   EXPECT_EQ(reduced.at(2, 3), std::numeric_limits<float>::infinity());
+}
+
+TEST_F(ChannelReductionTest, EveryCellIsThatOfTheChannelByChannelSteps) {
+  // Random tables with NaNs, infinities, signed zeros and values around the minimum's start, so
+  // that the order of the minimum search and of the kept channels shows in every cell.
+  const float kinds[] = {0.0f,
+                         -0.0f,
+                         100.0f,
+                         std::nextafter(100.0f, 0.0f),
+                         std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         -3.0e38f};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> pick(0, 15);
+  std::uniform_real_distribution<float> value(-500.0f, 500.0f);
+  for (int round = 0; round < 200; ++round) {
+    ChannelTable expected;
+    for (int i = 1; i <= kChannelCount; ++i) {
+      for (int k = 1; k <= 3; ++k) {
+        const int kind = pick(random);
+        channels.at(i, k) = kind < 8 ? kinds[kind] : value(random);
+        expected.at(i, k) = channels.at(i, k);
+      }
+    }
+    // The steps one channel at a time.
+    float expectedMinimum = kMinimumStart;
+    for (int i = 1; i <= kChannelCount; ++i) {
+      if (expected.at(i, 1) <= expectedMinimum) expectedMinimum = expected.at(i, 1);
+    }
+    for (int i = 1; i <= kChannelCount; ++i) {
+      expected.at(i, 3) = expected.at(i, 2) - expected.at(i, 1);
+      expected.at(i, 1) = expected.at(i, 1) - expectedMinimum;
+      expected.at(i, 2) = expected.at(i, 2) - expectedMinimum;
+    }
+    reduceChannels(channels, reduced, minimum);
+
+    const auto same = [](float a, float b) {
+      return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) ||
+             (std::isnan(a) && std::isnan(b));
+    };
+    EXPECT_TRUE(same(minimum, expectedMinimum)) << minimum << " " << expectedMinimum;
+    int n = 0;
+    for (int i = 1; i <= kChannelCount; ++i) {
+      const bool kept = i != 25 && i != 32 && i != 39 && i != 46;
+      n += kept ? 1 : 0;
+      for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(same(channels.at(i, k), expected.at(i, k))) << "channel " << i << " " << k;
+        if (kept) {
+          ASSERT_TRUE(same(reduced.at(n, k), expected.at(i, k))) << "row " << n << " " << k;
+        }
+      }
+    }
+    ASSERT_EQ(n, kReducedChannelCount);
+  }
 }
 
 }  // namespace

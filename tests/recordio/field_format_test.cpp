@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,141 @@ TEST(FieldFormatTest, TableRowsWrittenDirectlyAreThoseOfTheLayoutWalk) {
   for (std::size_t count : {0u, 5u, 7u, 13u}) {
     std::vector<int16_t> values(count, -32768);
     EXPECT_EQ(writtenLines(TableRowLayout, values), writtenLines(walked, values)) << count;
+  }
+}
+
+// Where the unit of a statement of several records stands before it.
+enum class UnitState {
+  kConsole,        // the console output unit
+  kFirstRecord,    // a file just connected: its first record cuts it
+  kAfterFirst,     // a file whose first record has been written
+  kReadOnly,       // a write-protected file
+  kNotConnected,   // a file unit without a file
+  kLimitInRecords  // as kAfterFirst, on a file that cannot grow past a few of its records
+};
+
+// One series of record statements: `count` values `stride` apart, `perRecord` of them a record.
+struct RecordsCase {
+  const char* name;
+  const FieldFormat* format;
+  UnitState state;
+  std::size_t count;
+  std::size_t perRecord;
+  std::ptrdiff_t stride;
+  RecordFlush flush;
+};
+
+// All that the statements leave behind: the failure, the writes, the file and the console.
+struct RecordsOutcome {
+  int16_t error = 0;
+  std::optional<int32_t> unit;
+  std::string fileName;
+  uint32_t systemError = 0;
+  bool held = false;
+  std::vector<std::string> writes;
+  std::string bytes;
+  std::vector<std::string> lines;
+
+  bool operator==(const RecordsOutcome&) const = default;
+};
+
+void PrintTo(const RecordsOutcome& o, std::ostream* os) {
+  *os << "error " << o.error << " systemError " << o.systemError << " held " << o.held << " writes "
+      << ::testing::PrintToString(o.writes) << " bytes " << ::testing::PrintToString(o.bytes)
+      << " lines " << ::testing::PrintToString(o.lines);
+}
+
+// Runs the statements of `c` over `values` on a unit in its state, together (writeFieldRecords)
+// or one by one (writeFieldRecord, each held for the next but the last), then a final record
+// that writes whatever is still held.
+RecordsOutcome runRecords(const RecordsCase& c, const std::vector<int16_t>& values, bool together) {
+  MemoryFileSystem files;
+  FakeConsole console;
+  UnitTable units(files, console);
+  const std::string name = "d:\\data\\map\\abcari.xls";
+  const int unit = c.state == UnitState::kConsole ? kConsoleOutputUnit : kTableUnit;
+  files.files[name].bytes = std::string(3000, 'o');
+  if (c.state == UnitState::kReadOnly) files.files[name].readOnly = true;
+  if (c.state == UnitState::kLimitInRecords)
+    files.sizeLimit = 5 + 2 * (c.format->rowLength + 2) + 7;
+  if (c.state != UnitState::kConsole && c.state != UnitState::kNotConnected) {
+    units.openUnit(kTableUnit, name, OpenStatus::kUnknown);
+  }
+  const int16_t block[] = {1};
+  if (c.state == UnitState::kAfterFirst || c.state == UnitState::kLimitInRecords) {
+    writeFieldRecord(units, unit, BlockNumberLayout, block);
+  }
+  RecordsOutcome outcome;
+  try {
+    const StridedItems<const int16_t> items{values.data(), c.count, c.stride};
+    if (together) {
+      writeFieldRecords(units, unit, *c.format, items, c.perRecord, c.flush);
+    } else {
+      const std::size_t per = c.perRecord == 0 ? c.count : c.perRecord;
+      std::size_t first = 0;
+      do {
+        std::vector<int16_t> record;
+        for (std::size_t i = first; i < std::min(c.count, first + per); ++i)
+          record.push_back(items[i]);
+        first += per;
+        writeFieldRecord(units, unit, *c.format, record,
+                         first >= c.count ? c.flush : RecordFlush::kWithNext);
+      } while (first < c.count);
+    }
+    outcome.held = units.unit(unit).held();
+    writeFieldRecord(units, unit, BlockNumberLayout, block);
+  } catch (const FatalIoError& e) {
+    outcome.error = e.number;
+    outcome.unit = e.unit;
+    outcome.fileName = e.fileName;
+    outcome.systemError = e.systemError;
+    outcome.held = units.unit(unit).held();
+  }
+  units.closeUnit(unit);
+  outcome.writes = files.writes;
+  outcome.bytes = files.files[name].bytes;
+  outcome.lines = console.lines;
+  return outcome;
+}
+
+TEST(FieldFormatTest, RecordsWrittenTogetherAreThoseWrittenOneByOne) {
+  const FieldFormat walked{TableRowLayout.elements};
+  const RecordFlush now = RecordFlush::kNow;
+  const RecordFlush next = RecordFlush::kWithNext;
+  const RecordsCase cases[] = {
+      {"a block of the table", &TableRowLayout, UnitState::kAfterFirst, 60, 6, 3, now},
+      {"held for the next", &TableRowLayout, UnitState::kAfterFirst, 60, 6, 3, next},
+      {"one row, side by side", &TableRowLayout, UnitState::kAfterFirst, 6, 6, 1, now},
+      {"block numbers", &BlockNumberLayout, UnitState::kAfterFirst, 5, 1, 2, now},
+      {"companion records", &CompanionLayout, UnitState::kAfterFirst, 12, 4, 1, next},
+      {"the first record cuts", &TableRowLayout, UnitState::kFirstRecord, 60, 6, 3, now},
+      {"on the console", &TableRowLayout, UnitState::kConsole, 18, 6, 3, now},
+      {"write-protected", &TableRowLayout, UnitState::kReadOnly, 60, 6, 3, now},
+      {"no file", &TableRowLayout, UnitState::kNotConnected, 12, 6, 1, now},
+      {"file full among the rows", &TableRowLayout, UnitState::kLimitInRecords, 60, 6, 3, now},
+      {"a row short", &TableRowLayout, UnitState::kAfterFirst, 57, 6, 3, now},
+      {"other records than the row", &TableRowLayout, UnitState::kAfterFirst, 60, 5, 1, now},
+      {"a layout walked", &walked, UnitState::kAfterFirst, 60, 6, 3, now},
+      {"no values", &TableRowLayout, UnitState::kAfterFirst, 0, 6, 1, now},
+      {"all in one", &TableRowLayout, UnitState::kAfterFirst, 13, 0, 1, now},
+  };
+  std::mt19937 random(20240601);
+  std::uniform_int_distribution<int> anyValue(INT16_MIN, INT16_MAX);
+  std::uniform_int_distribution<int> digits(0, 5);
+  for (const RecordsCase& c : cases) {
+    for (int round = 0; round < 20; ++round) {
+      // Values of every length of digits, both signs and the extremes.
+      std::vector<int16_t> values(c.count * static_cast<std::size_t>(c.stride) + 1);
+      for (int16_t& v : values) {
+        const int magnitude = digits(random);
+        int value = anyValue(random);
+        if (magnitude < 5) value %= (magnitude == 0 ? 1 : 1 << (3 * magnitude));
+        v = static_cast<int16_t>(round == 0 ? INT16_MIN : round == 1 ? INT16_MAX : value);
+      }
+      const RecordsOutcome together = runRecords(c, values, true);
+      EXPECT_EQ(together, runRecords(c, values, false)) << c.name << ", round " << round;
+      EXPECT_FALSE(together.held) << c.name;
+    }
   }
 }
 
