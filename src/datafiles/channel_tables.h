@@ -8,6 +8,10 @@
 
 #include "recordio/checked_table.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ari2xls {
 
 inline constexpr int kChannelCount = 64;
@@ -44,10 +48,25 @@ inline int16_t cellToInt16(float cell) {
 /// The integers of the cells of a whole table, as cellToInt16() gives them one by one.
 template <std::size_t N>
 void cellsToInt16(std::span<const float, N> cells, std::span<int16_t, N> values) {
-  // The same bounds as cellToInt16(), clamped without a branch so that the loop runs over
-  // several cells at once: a value between -32769 and -32768 (32767 and 32768) truncates to the
-  // limit it is clamped to.
-  for (std::size_t i = 0; i < N; ++i) {
+  // The same bounds as cellToInt16(), clamped without a branch: a value between -32769 and
+  // -32768 (32767 and 32768) truncates to the limit it is clamped to. Eight cells at a time
+  // where the processor has the vector instructions every x86-64 one has.
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 lowest = _mm_set1_ps(-32768.0f);
+  const __m128 highest = _mm_set1_ps(32767.0f);
+  const auto bounded = [&](std::size_t at) {
+    __m128 four = _mm_loadu_ps(cells.data() + at);
+    four = _mm_and_ps(four, _mm_cmpord_ps(four, four));  // a NaN's bits cleared: 0
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(four, lowest), highest));
+  };
+  for (; i + 8 <= N; i += 8) {
+    // In range after the clamp, so packing with saturation changes no value.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values.data() + i),
+                     _mm_packs_epi32(bounded(i), bounded(i + 4)));
+  }
+#endif
+  for (; i < N; ++i) {
     float cell = cells[i] == cells[i] ? cells[i] : 0.0f;
     cell = cell < -32768.0f ? -32768.0f : cell;
     cell = cell > 32767.0f ? 32767.0f : cell;
