@@ -12,6 +12,10 @@
 #include "recordio/file_unit.h"
 #include "recordio/unit_table.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ari2xls {
 namespace {
 
@@ -252,6 +256,81 @@ std::size_t buildUniformRow(char* at, const int16_t* values, std::ptrdiff_t stri
   return N * (W + 1);
 }
 
+#if defined(__SSE2__)
+/// Builds the table's row at `at`, which kSlack bytes follow: six fields of width 10, each of a
+/// value `stride` elements after the one before and followed by `literal`. The six values are
+/// taken at once in the lanes of a vector register, every digit position of all of them in one
+/// step; the bytes built are those of buildUniformRow<6, 10>.
+void buildTableRowInLanes(char* at, const int16_t* values, std::ptrdiff_t stride, char literal) {
+  const __m128i value =
+      _mm_setr_epi16(values[0], values[stride], values[2 * stride], values[3 * stride],
+                     values[4 * stride], values[5 * stride], 0, 0);
+  const __m128i negative = _mm_srai_epi16(value, 15);
+  // The magnitude, unsigned: -32768 gives 32768.
+  const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(value, negative), negative);
+  // x / 10 is x * 0xCCCD / 2^19 for every unsigned 16-bit x.
+  const __m128i tenth = _mm_set1_epi16(static_cast<int16_t>(0xCCCD));
+  const __m128i ten = _mm_set1_epi16(10);
+  const auto byTen = [&](__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, tenth), 3); };
+  const auto digit = [&](__m128i x, __m128i q) {
+    return _mm_sub_epi16(x, _mm_mullo_epi16(q, ten));
+  };
+  const __m128i q1 = byTen(magnitude);
+  const __m128i q2 = byTen(q1);
+  const __m128i q3 = byTen(q2);
+  const __m128i q4 = byTen(q3);  // at most 3: the fifth digit
+  // Whether the value has a digit in position k (counted from the right, from 0): its quotient
+  // by 10^k is not 0.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i has1 = _mm_cmpgt_epi16(q1, zero);
+  const __m128i has2 = _mm_cmpgt_epi16(q2, zero);
+  const __m128i has3 = _mm_cmpgt_epi16(q3, zero);
+  const __m128i has4 = _mm_cmpgt_epi16(q4, zero);
+  // A position holds its digit, else a blank; the first position without a digit holds the
+  // minus sign of a negative value ('-' is a blank with the bits 0x0D set).
+  const __m128i blank = _mm_set1_epi16(' ');
+  const __m128i toDigit = _mm_set1_epi16('0' - ' ');
+  const __m128i minus = _mm_and_si128(negative, _mm_set1_epi16('-' ^ ' '));
+  const auto position = [&](__m128i d, __m128i has, __m128i hasBelow) {
+    const __m128i shown = _mm_add_epi16(blank, _mm_and_si128(has, _mm_add_epi16(d, toDigit)));
+    return _mm_or_si128(shown, _mm_and_si128(_mm_andnot_si128(has, hasBelow), minus));
+  };
+  const __m128i c0 = _mm_add_epi16(digit(magnitude, q1), _mm_set1_epi16('0'));
+  const __m128i c1 = position(digit(q1, q2), has1, _mm_cmpeq_epi16(zero, zero));
+  const __m128i c2 = position(digit(q2, q3), has2, has1);
+  const __m128i c3 = position(digit(q3, q4), has3, has2);
+  const __m128i c4 = position(q4, has4, has3);
+  const __m128i c5 = _mm_or_si128(blank, _mm_and_si128(has4, minus));
+  // Positions 5 to 12 of each field as two bytes a lane, then each lane's eight bytes together.
+  const auto pair = [](__m128i low, __m128i high) {
+    return _mm_or_si128(low, _mm_slli_epi16(high, 8));
+  };
+  const __m128i p0 = pair(c5, c4);
+  const __m128i p1 = pair(c3, c2);
+  const __m128i p2 = pair(c1, c0);
+  const __m128i p3 =
+      _mm_set1_epi16(static_cast<int16_t>(static_cast<unsigned char>(literal) | (' ' << 8)));
+  const __m128i low01 = _mm_unpacklo_epi16(p0, p1);
+  const __m128i high01 = _mm_unpackhi_epi16(p0, p1);
+  const __m128i low23 = _mm_unpacklo_epi16(p2, p3);
+  const __m128i high23 = _mm_unpackhi_epi16(p2, p3);
+  const __m128i fields[] = {_mm_unpacklo_epi32(low01, low23), _mm_unpackhi_epi32(low01, low23),
+                            _mm_unpacklo_epi32(high01, high23)};
+  // Each field: 16 blanks (covering its first four positions), then its eight bytes; the bytes
+  // past a field's literal are those of the next field, or slack, written again after.
+  const __m128i blanks = _mm_set1_epi8(' ');
+  for (std::size_t f = 0; f < 6; ++f) {
+    char* const field = at + 11 * f;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(field), blanks);
+    if (f % 2 == 0) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(field + 4), fields[f / 2]);
+    } else {
+      _mm_storeh_pd(reinterpret_cast<double*>(field + 4), _mm_castsi128_pd(fields[f / 2]));
+    }
+  }
+}
+#endif
+
 // The digits of a 16-bit value's magnitude, at most 32768.
 std::size_t digitCount(unsigned magnitude) {
   return magnitude < 10      ? 1
@@ -291,7 +370,11 @@ void buildFlatRow(char* at, const FieldFormat& format, const int16_t* values,
                   std::ptrdiff_t stride) {
   if (format.rowCellWidth == kTableCellWidth && format.rowFields == kTableCells) {
     // The table's row, the record written most, without a step per position.
+#if defined(__SSE2__)
+    buildTableRowInLanes(at, values, stride, format.row[1].literal);
+#else
     buildUniformRow<kTableCells, kTableCellWidth>(at, values, stride, format.row[1].literal);
+#endif
     return;
   }
   for (const FieldStep& step : format.row) {
