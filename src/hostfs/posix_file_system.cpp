@@ -125,6 +125,8 @@ PosixFileSystem::PosixFileSystem(PosixDrives& shared)
       charset_(shared.hostCodeset()),
       resolution_(shared.resolution()) {}
 
+PosixFileSystem::~PosixFileSystem() { dropReopened(); }
+
 std::string PosixFileSystem::fullPathName(std::string_view name) { return dosFullPathName(name); }
 
 void PosixFileSystem::startDataSet(const DataSetPlace& place) {
@@ -135,6 +137,7 @@ void PosixFileSystem::startDataSet(const DataSetPlace& place) {
   // The kept names hold descriptors of the roots just closed and the last place's exact entry.
   keptCount_ = 0;
   lastLook_ = Look{};
+  dropReopened();
   std::lock_guard<std::mutex> lock(mutex_);
   inputs_.clear();
 }
@@ -179,6 +182,7 @@ OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, const HostName
   slot.fullName.assign(fullName);
   slot.lastComponent = lastComponent;
   slot.output = output;
+  slot.opened = false;
   ++keptCount_;
   name = &slot.name;
   return result;
@@ -280,10 +284,10 @@ int PosixFileSystem::statFindingCase(const HostName& name, struct stat& status, 
   // of its kind says which way the next is looked at. Each data set converts its names in the
   // same order, so a name's kind is the place it is kept in (a companion file there in every data
   // set and a table new in every one keep apart).
-  bool* madeWasMissing = &unkeptMadeWasMissing_;
-  for (std::size_t i = 0; i < keptCount_; ++i) {
-    if (&keptNames_[i].name == &name) madeWasMissing = &madeWasMissing_[i];
-  }
+  KeptName* entry = keptEntryOf(&name);
+  bool* madeWasMissing =
+      entry == nullptr ? &unkeptMadeWasMissing_
+                       : &madeWasMissing_[static_cast<std::size_t>(entry - keptNames_.data())];
   int result = lookFindingCase(name, status, found, *madeWasMissing);
   *madeWasMissing = result == ENOENT && found.empty();
   return result;
@@ -336,6 +340,38 @@ int PosixFileSystem::lookFindingCase(const HostName& name, struct stat& status, 
   return fstatat(name.root, found.c_str(), &status, 0) == 0 ? 0 : errno;
 }
 
+PosixFileSystem::KeptName* PosixFileSystem::keptEntryOf(const HostName* name) {
+  for (std::size_t i = 0; i < keptCount_; ++i) {
+    if (&keptNames_[i].name == name) return &keptNames_[i];
+  }
+  return nullptr;
+}
+
+bool PosixFileSystem::reopenInput(const KeptName& entry) {
+  // The file is opened for reading only, which is what its retry needs, and without waiting,
+  // should a FIFO have taken the name meanwhile (on a regular file the flag changes no read).
+  // A file another program holds a lease on, or any trouble, is left to the open as ever.
+  const std::string& path = entry.openedFound.empty() ? entry.name.path : entry.openedFound;
+  int fd;
+  do {
+    fd = ::openat(entry.name.root, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      !sameFile(status, entry.openedStatus)) {
+    ::close(fd);
+    return false;
+  }
+  reopened_ = Reopened{&entry.name, fd, status};
+  return true;
+}
+
+void PosixFileSystem::dropReopened() {
+  if (reopened_.fd >= 0) ::close(reopened_.fd);
+  reopened_ = Reopened{};
+}
+
 bool PosixFileSystem::isInput(const struct stat& status) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return std::find(inputs_.begin(), inputs_.end(), std::pair(status.st_dev, status.st_ino)) !=
@@ -353,12 +389,32 @@ PosixFileSystem::OpenFile* PosixFileSystem::openFile(int handle) {
 OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenAccess access) {
   // The look of an open for reading and writing stands only for the retry that follows it.
   Look last = std::exchange(lastLook_, Look{});
+  Reopened reopened = std::exchange(reopened_, Reopened{});
   const HostName* name = nullptr;
   bool kept = false;
-  if (OpenResult result = hostNameOf(fullName, name, &kept); result.refusal != OpenRefusal::kNone) {
-    return result;
-  }
+  OpenResult named = hostNameOf(fullName, name, &kept);
   bool readWrite = access == OpenAccess::kReadWrite;
+  // The read-only retry of an open for writing that reopened an input takes its descriptor.
+  if (reopened.fd >= 0) {
+    if (named.refusal == OpenRefusal::kNone && !readWrite && kept && reopened.name == name) {
+      if (int error = takeSharingLock(reopened.fd, F_RDLCK, shared_.sharingWait()); error != 0) {
+        return releaseAndRefuse(reopened.fd, OpenRefusal::kOther, error);
+      }
+      return addOpenFile(reopened.fd, &reopened.status);
+    }
+    ::close(reopened.fd);
+  }
+  if (named.refusal != OpenRefusal::kNone) return named;
+  KeptName* entry = keptEntryOf(name);
+
+  // A name whose last open in this data set reached a file the data set has read since is
+  // refused for writing: the input is opened for reading only at once, and its descriptor says
+  // whether the name still leads there, without a look at the name before. (The second reading
+  // of a data set's file.)
+  if (readWrite && entry != nullptr && entry->opened && isInput(entry->openedStatus) &&
+      reopenInput(*entry)) {
+    return refused(OpenRefusal::kAccessDenied);
+  }
 
   // What the name leads to is looked at before it is opened, so that nothing but a regular file
   // is ever opened for writing and no device is opened at all. Where the file is missing or
@@ -404,6 +460,7 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
         if (int error = takeSharingLock(fd, F_WRLCK, shared_.sharingWait()); error != 0) {
           return releaseAndRefuse(fd, OpenRefusal::kOther, error);
         }
+        if (entry != nullptr) entry->opened = false;
         return addOpenFile(fd, nullptr);
       }
     }
@@ -449,6 +506,11 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
     if (int error = takeSharingLock(fd, readWrite ? F_WRLCK : F_RDLCK, shared_.sharingWait());
         error != 0) {
       return releaseAndRefuse(fd, OpenRefusal::kOther, error);
+    }
+    if (entry != nullptr) {
+      entry->opened = true;
+      entry->openedStatus = status;
+      entry->openedFound = found;
     }
   }
   return addOpenFile(fd, &status);

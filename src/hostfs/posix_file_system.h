@@ -50,6 +50,9 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
                   BeneathResolution resolution = BeneathResolution::kKernel);
   /// The file system of one context over the drives `shared`, which outlive it.
   explicit PosixFileSystem(PosixDrives& shared);
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   /// The full DOS path name of `name`; see dosFullPathName().
   std::string fullPathName(std::string_view name) override;
@@ -128,6 +131,11 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
     /// there converts beside it (see convertBeside()); npos otherwise.
     std::size_t lastComponent = std::string::npos;
     bool output = false;  ///< one of the data set's outputs
+    /// The regular file the name's last open in the data set reached, as its descriptor's look
+    /// said, and under which path; see reopenInput().
+    bool opened = false;
+    struct stat openedStatus {};
+    std::string openedFound;  ///< as Look::found
   };
   /// What an open for reading and writing found when it looked at its name: the read-only retry
   /// that follows its refusal at once goes by it instead of looking again.
@@ -136,6 +144,13 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
     bool known = false;              ///< the look found something
     struct stat status {};
     std::string found;  ///< the path found under another letter case, empty for the exact one
+  };
+  /// A descriptor an open for reading and writing opened for reading only and then refused:
+  /// the read-only retry that follows at once takes it (see reopenInput()).
+  struct Reopened {
+    const HostName* name = nullptr;  ///< the kept name it was opened by; null for none
+    int fd = -1;
+    struct stat status {};
   };
 
   /// The host name of `fullName` in `name`, or the refusal of a name that has none. A name is
@@ -169,6 +184,16 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   /// folder the index knows then answers for the name without a lookup of it.
   int lookFindingCase(const HostName& name, struct stat& status, std::string& found,
                       bool likelyMissing);
+  /// The kept entry of the name `name`, or nullptr for a name not kept.
+  KeptName* keptEntryOf(const HostName* name);
+  /// For an open for reading and writing of the kept name `entry`, whose last open in the data
+  /// set reached a file the data set has read since: that file opened for reading only, without
+  /// waiting, and kept in reopened_ for the read-only retry, where its descriptor's look finds it
+  /// still is that file. False (nothing kept) where it cannot be opened or is another file by
+  /// now: the open then looks at the name as any open does.
+  bool reopenInput(const KeptName& entry);
+  /// Closes the descriptor reopened_ holds, if any.
+  void dropReopened();
   /// Whether the file of `status` is an input of the current data set.
   bool isInput(const struct stat& status) const;
   /// The open handle `handle`, or nullptr; mutex_ must be held.
@@ -195,8 +220,9 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   /// hostNameOf(). The entries after them keep their storage for the next names.
   std::vector<KeptName> keptNames_;
   std::size_t keptCount_ = 0;
-  HostName unkept_;  ///< the last name whose root could not be opened
-  Look lastLook_;    ///< the look of the last open, while it was one for reading and writing
+  HostName unkept_;    ///< the last name whose root could not be opened
+  Look lastLook_;      ///< the look of the last open, while it was one for reading and writing
+  Reopened reopened_;  ///< an input reopened by the last open, for its read-only retry
   /// Whether the last open that makes its file if it is missing found nothing there, by the
   /// place its name was kept in, and for a name not kept.
   std::array<bool, kKeptNames> madeWasMissing_{};

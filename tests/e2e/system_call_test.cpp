@@ -1,10 +1,10 @@
-// The system calls of a data set, traced with strace: each file is looked at by its name once an
-// open, the read-only retry of an input included, and a new table is opened without setting and
-// clearing flags afterwards; a batch makes the new tables of a folder it knows without looking
-// their names up, and a table made new is not looked at after its open either; the drive's
-// directory is opened once and looked at by its path in each later data set. What the host's
-// rules need stays: the look before each open of a file that is there, the sharing locks.
-// Skipped where strace is not installed or may not trace.
+// The system calls of a data set, traced with strace: each file is looked at by its name once,
+// the second reading of an input opens it once and looks at its descriptor only, and a new table
+// is opened without setting and clearing flags afterwards; a batch makes the new tables of a
+// folder it knows without looking their names up, and a table made new is not looked at after
+// its open either; the drive's directory is opened once and looked at by its path in each later
+// data set. What the host's rules need stays: the look before each first open of a file that is
+// there, the sharing locks. Skipped where strace is not installed or may not trace.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -94,7 +94,7 @@ std::vector<std::string> callsOnDescriptorOf(const std::vector<std::string>& lin
   return calls;
 }
 
-TEST_F(SystemCallTest, EachOpenLooksAtItsFileOnceTheRetryOfAnInputIncluded) {
+TEST_F(SystemCallTest, EachFileIsLookedAtOnceAndTheSecondReadingOpensTheInputOnce) {
   if (launchedOnWindows())
     GTEST_SKIP() << "strace follows Linux system calls, which a Windows program under Wine makes "
                     "through Wine";
@@ -102,15 +102,20 @@ TEST_F(SystemCallTest, EachOpenLooksAtItsFileOnceTheRetryOfAnInputIncluded) {
   // The table is there: every name is found at the first look.
   ASSERT_EQ(run("abc\n0\n").exitStatus, 0);
 
-  const std::vector<std::string> lines = traced("abc\n0\n", kLooks);
+  const std::vector<std::string> lines = traced("abc\n0\n", kLooks + "," + kOpens);
   if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
   ASSERT_FALSE(lines.empty());
 
-  // The raw channel file is opened twice; the second time it is an input of the data set, so
-  // its open for writing is refused and it is opened for reading only: one look for that too.
-  EXPECT_EQ(count(lines, lookAt("abc\\.ari")), 2);
+  EXPECT_EQ(count(lines, lookAt("abc\\.ari")), 1);
   EXPECT_EQ(count(lines, lookAt("abc\\.se")), 1);
   EXPECT_EQ(count(lines, lookAt("abcari\\.xls")), 1);
+  // The raw channel file is opened twice. The second time it is an input of the data set, which
+  // its first open reached: it is opened for reading only at once, without a look at its name,
+  // and that one descriptor serves the read-only retry of the refused open for writing.
+  const std::string ari = "open(at2?)?\\(.*abc\\.ari\"";
+  EXPECT_EQ(count(lines, ari), 2);
+  EXPECT_EQ(count(lines, ari + ".*O_RDWR"), 1);
+  EXPECT_EQ(count(lines, ari + ".*O_RDONLY"), 1);
 }
 
 TEST_F(SystemCallTest, ANewTableIsOpenedWithoutChangingItsFlags) {

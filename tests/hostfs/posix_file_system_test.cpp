@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -377,6 +378,80 @@ TEST_F(PosixFileSystemTest, FilesReadAreNotWrittenUntilTheNextDataSet) {
   handle = openOk("d:\\abcari.xls", OpenMode::kCreateIfMissing);
   EXPECT_EQ(files.close(handle), 0u);
   EXPECT_EQ(dir.readFile("abc.ari"), "raw");
+}
+
+// The second reading of a file the data set has read: its open for writing is refused, and the
+// read-only retry reads it, with whatever has become of the name since its first open: a file
+// put in its place is no input and is written, a removed one is not found, and a FIFO that has
+// taken its place is never waited on.
+TEST_F(PosixFileSystemTest, ASecondOpenOfAnInputFindsWhatTheNameLeadsToNow) {
+  struct Case {
+    const char* what;
+    std::function<void(TempDirectory&)> change;
+    OpenRefusal forWriting;
+    const char* readOnly;  ///< what the read-only retry reads; null where it is not made
+  };
+  const Case cases[] = {
+      {"unchanged", [](TempDirectory&) {}, OpenRefusal::kAccessDenied, "raw"},
+      {"replaced",
+       [](TempDirectory& d) {
+         d.writeFile("other", "new");
+         ASSERT_EQ(std::rename((d / "other").c_str(), (d / "abc.ari").c_str()), 0);
+       },
+       OpenRefusal::kNone, nullptr},
+      {"removed", [](TempDirectory& d) { ASSERT_EQ(unlink((d / "abc.ari").c_str()), 0); },
+       OpenRefusal::kNotFound, nullptr},
+      {"a FIFO in its place",
+       [](TempDirectory& d) {
+         ASSERT_EQ(unlink((d / "abc.ari").c_str()), 0);
+         ASSERT_EQ(mkfifo((d / "abc.ari").c_str(), 0644), 0);
+       },
+       OpenRefusal::kAccessDenied, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink((dir / "abc.ari").c_str());
+    dir.writeFile("abc.ari", "raw");
+    files.startDataSet({});
+    int handle = openOk("d:\\abc.ari");
+    EXPECT_EQ(readAll(handle), "raw");
+    EXPECT_EQ(files.close(handle), 0u);
+    // The drive's directory stays open.
+    const int descriptors = openDescriptorCount();
+    c.change(dir);
+    OpenResult result = files.open("d:\\abc.ari", OpenMode::kExisting, OpenAccess::kReadWrite);
+    EXPECT_EQ(result.refusal, c.forWriting);
+    if (result.refusal == OpenRefusal::kNone) {
+      EXPECT_EQ(readAll(result.handle), "new");
+      EXPECT_EQ(files.close(result.handle), 0u);
+    }
+    if (c.readOnly != nullptr) {
+      handle = openOk("d:\\abc.ari", OpenMode::kExisting, OpenAccess::kReadOnly);
+      EXPECT_EQ(readAll(handle), c.readOnly);
+      EXPECT_EQ(files.close(handle), 0u);
+    }
+    EXPECT_EQ(openDescriptorCount(), descriptors) << "every descriptor closed";
+  }
+  // A refused open that no retry follows leaves nothing open once the next open comes, or the
+  // next data set.
+  unlink((dir / "abc.ari").c_str());
+  dir.writeFile("abc.ari", "raw");
+  dir.writeFile("abc.se", "companion");
+  const int descriptors = openDescriptorCount();
+  for (bool nextDataSet : {false, true}) {
+    SCOPED_TRACE(nextDataSet ? "next data set" : "another open");
+    int handle = openOk("d:\\abc.ari", OpenMode::kExisting, OpenAccess::kReadOnly);
+    EXPECT_EQ(readAll(handle), "raw");
+    EXPECT_EQ(files.close(handle), 0u);
+    EXPECT_EQ(files.open("d:\\abc.ari", OpenMode::kExisting, OpenAccess::kReadWrite).refusal,
+              OpenRefusal::kAccessDenied);
+    if (nextDataSet) {
+      files.startDataSet({});
+    } else {
+      EXPECT_EQ(contentOf("d:\\abc.se"), "companion");
+    }
+    EXPECT_EQ(openDescriptorCount(), descriptors);
+  }
 }
 
 // A file the data set makes is opened without a look at it; read through that very handle, it is
