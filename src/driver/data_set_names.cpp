@@ -12,7 +12,8 @@ void buildDataSetNames(const BaseNameField& baseName, DataSetNames& names) {
   int p = 1;
   for (; p <= static_cast<int>(search.size()); ++p) {
     checkIndex(p, 1, static_cast<int>(search.size()));
-    if (textEquals(search.substr(static_cast<std::size_t>(p - 1), 1), " ")) break;
+    // A one-byte text equals a blank exactly when it is the blank.
+    if (search[static_cast<std::size_t>(p - 1)] == ' ') break;
   }
   std::string_view stem = search.substr(0, static_cast<std::size_t>(p - 1));
   names.companionFileName.assign({stem, ".se"});

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "recordio/fatal_io_error.h"
@@ -257,14 +259,11 @@ std::size_t buildUniformRow(char* at, const int16_t* values, std::ptrdiff_t stri
 }
 
 #if defined(__SSE2__)
-/// Builds the table's row at `at`, which kSlack bytes follow: six fields of width 10, each of a
-/// value `stride` elements after the one before and followed by `literal`. The six values are
-/// taken at once in the lanes of a vector register, every digit position of all of them in one
-/// step; the bytes built are those of buildUniformRow<6, 10>.
-void buildTableRowInLanes(char* at, const int16_t* values, std::ptrdiff_t stride, char literal) {
-  const __m128i value =
-      _mm_setr_epi16(values[0], values[stride], values[2 * stride], values[3 * stride],
-                     values[4 * stride], values[5 * stride], 0, 0);
+/// The bytes from the fifth position on of the table fields (width 10, each followed by
+/// `literal`) of the eight values in the lanes of `value`, eight bytes a field: lanes 0 and 1 in
+/// the low and the high half of words[0], 2 and 3 in words[1], and so on. Every digit position
+/// of all eight is found in one step.
+inline void tableFieldsInLanes(__m128i value, char literal, __m128i (&words)[4]) {
   const __m128i negative = _mm_srai_epi16(value, 15);
   // The magnitude, unsigned: -32768 gives 32768.
   const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(value, negative), negative);
@@ -314,20 +313,54 @@ void buildTableRowInLanes(char* at, const int16_t* values, std::ptrdiff_t stride
   const __m128i high01 = _mm_unpackhi_epi16(p0, p1);
   const __m128i low23 = _mm_unpacklo_epi16(p2, p3);
   const __m128i high23 = _mm_unpackhi_epi16(p2, p3);
-  const __m128i fields[] = {_mm_unpacklo_epi32(low01, low23), _mm_unpackhi_epi32(low01, low23),
-                            _mm_unpacklo_epi32(high01, high23)};
-  // Each field: 16 blanks (covering its first four positions), then its eight bytes; the bytes
-  // past a field's literal are those of the next field, or slack, written again after.
+  words[0] = _mm_unpacklo_epi32(low01, low23);
+  words[1] = _mm_unpackhi_epi32(low01, low23);
+  words[2] = _mm_unpacklo_epi32(high01, high23);
+  words[3] = _mm_unpackhi_epi32(high01, high23);
+}
+
+/// Builds `Count` fields of table rows at `at`: six fields of width 10 a row, each followed by
+/// `literal`, the rows `RowStep` bytes apart; each field of a value `stride` elements after the
+/// one before. Eight fields are built at once; 16 bytes from each field's start are written, so
+/// the bytes between two rows are written again after, and kSlack bytes follow the last row.
+/// The bytes built are those of buildUniformRow<6, 10>.
+template <std::size_t Count, std::size_t RowStep>
+void buildTableFieldsInLanes(char* at, const int16_t* values, std::ptrdiff_t stride, char literal) {
+  constexpr std::size_t kRowFields = 6;
+  constexpr std::size_t kFieldStep = 11;
   const __m128i blanks = _mm_set1_epi8(' ');
-  for (std::size_t f = 0; f < 6; ++f) {
-    char* const field = at + 11 * f;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(field), blanks);
-    if (f % 2 == 0) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(field + 4), fields[f / 2]);
-    } else {
-      _mm_storeh_pd(reinterpret_cast<double*>(field + 4), _mm_castsi128_pd(fields[f / 2]));
+  // The fields First to First + 7 (as many of them as there are): the lanes and places are
+  // constants, so that each field costs its two stores.
+  const auto group = [&]<std::size_t First>(std::integral_constant<std::size_t, First>) {
+    constexpr std::size_t kLanes = std::min<std::size_t>(8, Count - First);
+    const auto take = [&](std::size_t lane) -> int16_t {
+      return lane < kLanes ? values[static_cast<std::ptrdiff_t>(First + lane) * stride] : 0;
+    };
+    __m128i words[4];
+    tableFieldsInLanes(
+        _mm_setr_epi16(take(0), take(1), take(2), take(3), take(4), take(5), take(6), take(7)),
+        literal, words);
+    const auto place = [&]<std::size_t Lane>(std::integral_constant<std::size_t, Lane>) {
+      if constexpr (Lane < kLanes) {
+        constexpr std::size_t kField = First + Lane;
+        char* const field = at + kField / kRowFields * RowStep + kField % kRowFields * kFieldStep;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(field), blanks);
+        if constexpr (Lane % 2 == 0) {
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(field + 4), words[Lane / 2]);
+        } else {
+          _mm_storeh_pd(reinterpret_cast<double*>(field + 4), _mm_castsi128_pd(words[Lane / 2]));
+        }
+      }
+    };
+    [&]<std::size_t... Lane>(std::index_sequence<Lane...>) {
+      (place(std::integral_constant<std::size_t, Lane>{}), ...);
     }
+    (std::make_index_sequence<8>{});
+  };
+  [&]<std::size_t... Group>(std::index_sequence<Group...>) {
+    (group(std::integral_constant<std::size_t, 8 * Group>{}), ...);
   }
+  (std::make_index_sequence<(Count + 7) / 8>{});
 }
 #endif
 
@@ -371,7 +404,7 @@ void buildFlatRow(char* at, const FieldFormat& format, const int16_t* values,
   if (format.rowCellWidth == kTableCellWidth && format.rowFields == kTableCells) {
     // The table's row, the record written most, without a step per position.
 #if defined(__SSE2__)
-    buildTableRowInLanes(at, values, stride, format.row[1].literal);
+    buildTableFieldsInLanes<kTableCells, 0>(at, values, stride, format.row[1].literal);
 #else
     buildUniformRow<kTableCells, kTableCellWidth>(at, values, stride, format.row[1].literal);
 #endif
@@ -528,7 +561,23 @@ void writeFieldRecords(UnitTable& units, int unit, const FieldFormat& format,
     char* at = target.recordRoom(records * length);
     const int16_t* value = values.first;
     const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(perRecord) * values.stride;
-    for (std::size_t r = 0; r < records; ++r, at += length, value += step) {
+    std::size_t r = 0;
+#if defined(__SSE2__)
+    if (format.rowCellWidth == kTableCellWidth && format.rowFields == kTableCells) {
+      // The table's blocks of ten rows, eight fields at once across the rows.
+      constexpr std::size_t kBlockRows = 10;
+      constexpr std::size_t kRowStep = kTableCells * (kTableCellWidth + 1) + 2;
+      for (; r + kBlockRows <= records; r += kBlockRows) {
+        buildTableFieldsInLanes<kBlockRows * kTableCells, kRowStep>(at, value, values.stride,
+                                                                    format.row[1].literal);
+        for (std::size_t row = 0; row < kBlockRows; ++row, at += length, value += step) {
+          at[length - 2] = '\r';
+          at[length - 1] = '\n';
+        }
+      }
+    }
+#endif
+    for (; r < records; ++r, at += length, value += step) {
       buildFlatRow(at, format, value, values.stride);
       at[length - 2] = '\r';
       at[length - 1] = '\n';

@@ -325,6 +325,15 @@ TEST(FieldFormatTest, RecordsWrittenTogetherAreThoseWrittenOneByOne) {
       EXPECT_FALSE(together.held) << c.name;
     }
   }
+  // Every 16-bit value once, a block of the table at a time, each in other places of its block.
+  const RecordsCase sweep = {"sweep", &TableRowLayout, UnitState::kAfterFirst, 60, 6, 1, now};
+  std::vector<int16_t> values(60);
+  for (int32_t first = INT16_MIN; first <= INT16_MAX; first += 59) {
+    for (int32_t i = 0; i < 60; ++i) {
+      values[static_cast<std::size_t>(i)] = static_cast<int16_t>(std::min(first + i, 32767));
+    }
+    ASSERT_EQ(runRecords(sweep, values, true), runRecords(sweep, values, false)) << first;
+  }
 }
 
 TEST(FieldFormatTest, ReadsTheTypedAnswerFromItsFirstThreeCharacters) {
