@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/data_set.h"
 #include "e2e/e2e_harness.h"
@@ -95,6 +98,36 @@ TEST_F(ConversionTest, SameDataSetTwiceInOneRunAndInASecondRunGivesIdenticalFile
   RunResult again = run("def\n0\n");
   EXPECT_EQ(describeEnd(again), "exit 0");
   EXPECT_EQ(readMapFile("defari.xls"), firstRun);
+}
+
+TEST_F(ConversionTest, EveryWidthAndSignOfACellInEveryPlaceOfTheTable) {
+  // Cells of one to six characters, both signs and fractions, up to the 16-bit limits,
+  // shifted by one place from data set to data set, so that each kind of cell lands in every
+  // field of a row and every place of the blocks' rows in turn.
+  const std::string kinds[] = {"0",      "7",    "-7",    "42",      "-42",    "999",
+                               "-999",   "1234", "-1234", "32767",   "-31769", "32000.7",
+                               "-31000", "0.9",  "-0.9",  "12345.6", "-23456", "5"};
+  const std::string low[] = {"0", "5", "17", "230", "999"};
+  std::string input;
+  std::vector<std::pair<std::string, DataSet>> sets;
+  for (int shift = 0; shift < 8; ++shift) {
+    DataSet set = workedExampleDataSet();
+    for (std::size_t i = 0; i < 64; ++i) {
+      set.series1[i] = low[(i * 3 + static_cast<std::size_t>(shift)) % std::size(low)];
+      set.series2[i] = kinds[(i + static_cast<std::size_t>(shift)) % std::size(kinds)];
+    }
+    const std::string base = "w" + std::to_string(shift);
+    writeDataSet(base, set);
+    input += base + (shift < 7 ? "\n1\n" : "\n0\n");
+    sets.emplace_back(base, set);
+  }
+
+  RunResult result = run(input);
+
+  EXPECT_EQ(describeEnd(result), "exit 0");
+  for (const auto& [base, set] : sets) {
+    EXPECT_EQ(readMapFile(base + "ari.xls"), set.expectedTableFile()) << base;
+  }
 }
 
 TEST_F(ConversionTest, LongerOldTableFileIsReplacedByExactlyTheNewTable) {
