@@ -1,6 +1,7 @@
 #include "console/terminal_console_base.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -38,8 +39,17 @@ TerminalConsoleBase::TerminalConsoleBase(const TerminalConsoleSetup& setup,
     : setup_(setup), converter_(consoleCodeset), reader_(setup_.inputFd) {}
 
 uint32_t TerminalConsoleBase::writeLine(std::string_view line) {
-  // The line and its LF in one piece of memory that each thread keeps for its lines, so that a
-  // line allocates nothing once the first as long has been written.
+  // A line of the usual length that passes unchanged is put together with its LF on the stack:
+  // one write, and no memory of its own.
+  constexpr std::size_t kShortLine = 256;
+  if (line.size() < kShortLine && converter_.passesThrough()) {
+    char shortLine[kShortLine];
+    if (!line.empty()) std::memcpy(shortLine, line.data(), line.size());
+    shortLine[line.size()] = '\n';
+    return writeAll(setup_.outputFd, std::string_view(shortLine, line.size() + 1));
+  }
+  // Any other line and its LF in one piece of memory that each thread keeps for its lines, so
+  // that a line allocates nothing once the first as long has been written.
   thread_local std::string bytes;
   if (converter_.passesThrough()) {
     bytes.assign(line);

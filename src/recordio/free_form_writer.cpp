@@ -14,7 +14,9 @@ void FreeFormWriter::startStatement(int unit) {
 }
 
 void FreeFormWriter::startLine() {
-  line_.fill(' ');
+  // Only the leading blank of a line is there before anything is placed: every other position
+  // up to the end of the line is written by the item that takes it.
+  line_[0] = ' ';
   position_ = 0;
   lineEmpty_ = true;
 }
@@ -48,6 +50,7 @@ void FreeFormWriter::writeInt16(int16_t value) {
   char digits[kIntegerWidth];
   auto result = std::to_chars(digits, digits + sizeof digits, value);
   std::size_t length = static_cast<std::size_t>(result.ptr - digits);
+  std::fill_n(line_.data() + position_, kIntegerWidth - length, ' ');
   std::copy_n(digits, length, line_.data() + position_ + kIntegerWidth - length);
   position_ += kIntegerWidth;
   lineEmpty_ = false;
