@@ -113,24 +113,32 @@ TEST_F(ChannelReductionTest, OverflowGivesAnInfinity) {
 
 TEST_F(ChannelReductionTest, EveryCellIsThatOfTheChannelByChannelSteps) {
   // Random tables with NaNs, infinities, signed zeros and values around the minimum's start, so
-  // that the order of the minimum search and of the kept channels shows in every cell.
-  const float kinds[] = {0.0f,
+  // that the order of the minimum search and of the kept channels shows in every cell. Each
+  // round draws from the kinds from `lowestKind` on: the later rounds hold no value below 0, or
+  // none below 100, so that a zero point of either zero, of a value near 100 or of 100 itself
+  // comes about as often as a negative one.
+  const float kinds[] = {-std::numeric_limits<float>::infinity(),
+                         -3.0e38f,
                          -0.0f,
-                         100.0f,
-                         std::nextafter(100.0f, 0.0f),
+                         0.0f,
                          std::numeric_limits<float>::quiet_NaN(),
-                         std::numeric_limits<float>::infinity(),
-                         -std::numeric_limits<float>::infinity(),
-                         -3.0e38f};
+                         std::nextafter(100.0f, 0.0f),
+                         100.0f,
+                         std::numeric_limits<float>::infinity()};
+  constexpr int kKinds = 8;
   std::mt19937 random(11);
-  std::uniform_int_distribution<int> pick(0, 15);
   std::uniform_real_distribution<float> value(-500.0f, 500.0f);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 400; ++round) {
+    const int lowestKind = round % 4 == 0 ? 0 : round % 4 == 1 ? 2 : round % 4 == 2 ? 4 : 5;
+    const float lowestValue = lowestKind < 2 ? -500.0f : lowestKind < 5 ? 0.0f : 100.0f;
+    std::uniform_int_distribution<int> pick(lowestKind, 2 * kKinds - 1);
     ChannelTable expected;
     for (int i = 1; i <= kChannelCount; ++i) {
       for (int k = 1; k <= 3; ++k) {
         const int kind = pick(random);
-        channels.at(i, k) = kind < 8 ? kinds[kind] : value(random);
+        const float drawn = value(random);
+        channels.at(i, k) =
+            kind < kKinds ? kinds[kind] : (drawn < lowestValue ? lowestValue + 1.5f : drawn);
         expected.at(i, k) = channels.at(i, k);
       }
     }
