@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -521,6 +522,63 @@ class RecordReader final : public FieldVisitor {
   std::size_t next_ = 0;
 };
 
+/// Reads the integer field of `width` positions at `at` of `bytes`, the rest of a record, as
+/// RecordReader::readInteger() reads it from the unit: blanks ignored, a comma ending the field
+/// early, a short record read as if filled up with blanks. Moves `at` past the bytes the field
+/// takes; false, with `at` past the byte that cannot be read, where the text is no 16-bit
+/// integer.
+bool readIntegerInWindow(std::string_view bytes, std::size_t& at, int width, int16_t& value) {
+  constexpr int32_t kMagnitudeLimit = 32768;
+  bool signSeen = false;
+  bool digitSeen = false;
+  bool negative = false;
+  int32_t magnitude = 0;
+  for (int taken = 0; taken < width && at < bytes.size(); ++taken) {
+    const int c = static_cast<unsigned char>(bytes[at++]);
+    if (c == ',') break;
+    if (c == ' ') continue;
+    if ((c == '+' || c == '-') && !signSeen && !digitSeen) {
+      signSeen = true;
+      negative = c == '-';
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    digitSeen = true;
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > kMagnitudeLimit) return false;
+  }
+  const int32_t result = negative ? -magnitude : magnitude;
+  if (result > INT16_MAX) return false;
+  value = static_cast<int16_t>(result);
+  return true;
+}
+
+/// Reads the flat row of `format` from the current record of `unit` into `items`, one a field,
+/// as the layout walk does, where the record's end is in the unit's window: its bytes are taken
+/// apart where they lie, without a call per byte. False, with nothing read, where it is not.
+bool readRowInWindow(FileUnit& unit, const FieldFormat& format, std::span<int16_t* const> items) {
+  if (!unit.recordEndsInWindow()) return false;
+  const std::string_view bytes = unit.bufferedRecordBytes();
+  std::size_t at = 0;
+  std::size_t next = 0;
+  for (const FieldStep& step : format.row) {
+    if (step.width == 0) {
+      // Literal text passes over the position it occupies.
+      if (at < bytes.size()) ++at;
+      continue;
+    }
+    // Each item is stored as soon as its field is read, so items before a failing field keep
+    // their new values.
+    if (!readIntegerInWindow(bytes, at, step.width, *items[next])) {
+      unit.skipBytes(at);
+      unit.fail(kConversionError);
+    }
+    ++next;
+  }
+  unit.skipBytes(at);
+  return true;
+}
+
 }  // namespace
 
 constinit const FieldFormat BlockNumberLayout{kBlockNumberElements, kBlockNumberRow.steps,
@@ -602,6 +660,12 @@ void readFieldRecord(UnitTable& units, int unit, const FieldFormat& format,
   FileUnit& source = units.unit(unit);
   StatementHold hold(source);
   source.readRecord();
+  // A record that gives exactly the fields of a flat row, such as the companion file's first
+  // line, where all of it has been read.
+  if (!format.row.empty() && items.size() == format.rowFields &&
+      readRowInWindow(source, format, items)) {
+    return;
+  }
   RecordReader reader(source, items);
   LayoutWalk(reader, items.size()).run(format);
 }

@@ -31,7 +31,13 @@ struct ReadOutcome {
   int16_t error = 0;
   std::optional<int32_t> unit;
   std::string fileName;
+
+  bool operator==(const ReadOutcome&) const = default;
 };
+
+void PrintTo(const ReadOutcome& o, std::ostream* os) {
+  *os << ::testing::PrintToString(o.items) << " error " << o.error;
+}
 
 // Runs one readFieldRecord with `count` items preset to 99.
 ReadOutcome readItems(UnitTable& units, int unit, const FieldFormat& format, std::size_t count) {
@@ -420,6 +426,73 @@ TEST(FieldFormatTest, RejectsCompanionFieldsThatAreNoSixteenBitInteger) {
     EXPECT_EQ(outcome.unit, kCompanionUnit) << c.name;
     EXPECT_EQ(outcome.fileName, kCompanionFull) << c.name;
     EXPECT_EQ(outcome.items, c.items) << c.name << ": fields before the failing one are kept";
+  }
+}
+
+// The outcomes of reading `record`, then the record after it, with `format`: from a file read
+// `chunk` bytes at a time, or typed at the console.
+std::vector<ReadOutcome> readTwice(const FieldFormat& format, std::size_t count,
+                                   const std::string& record, std::size_t chunk, bool typed) {
+  MemoryFileSystem files;
+  const std::string next = "   12   34   56   78";
+  FakeConsole console({record, next});
+  UnitTable units(files, console);
+  int unit = kConsoleInputUnit;
+  if (!typed) {
+    files.files[std::string(kCompanionFull)].bytes = record + "\r\n" + next + "\n";
+    files.readChunk = chunk;
+    units.openUnit(kCompanionUnit, kCompanionFull, OpenStatus::kUnknown);
+    unit = kCompanionUnit;
+  }
+  std::vector<ReadOutcome> outcomes;
+  outcomes.push_back(readItems(units, unit, format, count));
+  outcomes.push_back(readItems(units, unit, format, count));
+  return outcomes;
+}
+
+TEST(FieldFormatTest, RowsReadInTheWindowAreThoseOfTheLayoutWalk) {
+  // The same layouts without their flat rows are read by walking their elements.
+  const FieldFormat walkedCompanion{CompanionLayout.elements};
+  const FieldFormat walkedBlock{BlockNumberLayout.elements};
+  std::vector<std::string> records = {
+      "",
+      "    1    2    3    4",
+      "   -5   +6  -0 +32767",
+      "-32768",
+      "1,2,3,4",
+      ",,,",
+      "  1 ,  -2,",
+      "    140000    3    4",
+      "32768",
+      "-999999999",
+      "  1.5",
+      "1\t2\t3\t4",
+      "12-",
+      "+-1",
+      "    1    2    x",
+      "- 1",
+      "  +",
+      "0000000000000000000099999",
+  };
+  // Records of the bytes the fields give a meaning to, of every length up to beyond the row.
+  std::mt19937 random(5);
+  const std::string alphabet = "0123456789  ,+-x";
+  std::uniform_int_distribution<std::size_t> length(0, 26);
+  std::uniform_int_distribution<std::size_t> byte(0, alphabet.size() - 1);
+  for (int i = 0; i < 3000; ++i) {
+    std::string record(length(random), ' ');
+    for (char& c : record) c = alphabet[byte(random)];
+    records.push_back(record);
+  }
+  for (const std::string& record : records) {
+    for (std::size_t chunk : {std::size_t(-1), std::size_t(7)}) {
+      EXPECT_EQ(readTwice(CompanionLayout, 4, record, chunk, false),
+                readTwice(walkedCompanion, 4, record, chunk, false))
+          << ::testing::PrintToString(record) << " chunk " << chunk;
+    }
+    EXPECT_EQ(readTwice(BlockNumberLayout, 1, record, 0, true),
+              readTwice(walkedBlock, 1, record, 0, true))
+        << ::testing::PrintToString(record);
   }
 }
 
