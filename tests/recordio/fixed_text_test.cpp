@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "recordio/checked_table.h"
 #include "recordio/diagnostic_catalog.h"
 #include "recordio/fatal_io_error.h"
@@ -31,6 +35,19 @@ TEST(FixedTextTest, ComparisonExtendsTheShorterWithBlanks) {
 TEST(FixedTextTest, TrimDropsBlanksAndNulsAtBothEnds) {
   EXPECT_EQ(trimBlanksAndNuls(std::string_view(" \0a b\0 ", 7)), "a b");
   EXPECT_EQ(trimBlanksAndNuls("   "), "");
+  // Runs of blanks and NULs of every length after a name and before it, with bytes that differ
+  // from a blank or a NUL by one bit among them.
+  for (std::size_t before = 0; before <= 10; ++before) {
+    for (std::size_t after = 0; after <= 20; ++after) {
+      for (const std::string_view name : {"a", "x\x01y", "\x21", "\x30 \x60", "d:\\map\\abc.ari"}) {
+        std::string text;
+        for (std::size_t i = 0; i < before; ++i) text += i % 3 == 0 ? '\0' : ' ';
+        text += name;
+        for (std::size_t i = 0; i < after; ++i) text += i % 5 == 2 ? '\0' : ' ';
+        EXPECT_EQ(trimBlanksAndNuls(text), name) << before << " " << after << " " << name;
+      }
+    }
+  }
 }
 
 TEST(CheckedTableTest, IndexOutsideItsBoundsIsDiagnostic161) {
