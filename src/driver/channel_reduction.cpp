@@ -75,7 +75,37 @@ void reduceChannels(ChannelTable& channels, ReducedTable& reduced, float& minimu
   const float lowest = firstSeriesMinimum(cells);
   minimum = lowest;
   // Single-precision subtraction rounds exactly as the double-precision one stored to single.
-  for (std::size_t i = 0; i < cells.size(); i += kColumns) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four rows at a time: their twelve cells taken apart into the four first-series and the four
+  // second-series values, the subtractions made on all four at once, the cells put back in
+  // their places.
+  const __m128 shift = _mm_set1_ps(lowest);
+  for (; i + 4 * kColumns <= cells.size(); i += 4 * kColumns) {
+    float* const row = cells.data() + i;
+    // a0 b0 c0 a1 | b1 c1 a2 b2 | c2 a3 b3 c3
+    const __m128 v0 = _mm_loadu_ps(row);
+    const __m128 v1 = _mm_loadu_ps(row + 4);
+    const __m128 v2 = _mm_loadu_ps(row + 8);
+    const __m128 a2b1a3c2 = _mm_shuffle_ps(v1, v2, _MM_SHUFFLE(0, 1, 0, 2));
+    const __m128 a = _mm_shuffle_ps(v0, a2b1a3c2, _MM_SHUFFLE(2, 0, 3, 0));
+    const __m128 b0b1 = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(0, 0, 1, 1));
+    const __m128 b2b3 = _mm_shuffle_ps(v1, v2, _MM_SHUFFLE(2, 2, 3, 3));
+    const __m128 b = _mm_shuffle_ps(b0b1, b2b3, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 c = _mm_sub_ps(b, a);
+    const __m128 low = _mm_unpacklo_ps(_mm_sub_ps(a, shift), _mm_sub_ps(b, shift));
+    const __m128 high = _mm_unpackhi_ps(_mm_sub_ps(a, shift), _mm_sub_ps(b, shift));
+    // low: a0 b0 a1 b1, high: a2 b2 a3 b3, each shifted.
+    const __m128 c0a1 = _mm_shuffle_ps(c, low, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 b1c1 = _mm_shuffle_ps(low, c, _MM_SHUFFLE(1, 1, 3, 3));
+    const __m128 c2a3 = _mm_shuffle_ps(c, high, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128 b3c3 = _mm_shuffle_ps(high, c, _MM_SHUFFLE(3, 3, 3, 3));
+    _mm_storeu_ps(row, _mm_shuffle_ps(low, c0a1, _MM_SHUFFLE(2, 0, 1, 0)));
+    _mm_storeu_ps(row + 4, _mm_shuffle_ps(b1c1, high, _MM_SHUFFLE(1, 0, 2, 0)));
+    _mm_storeu_ps(row + 8, _mm_shuffle_ps(c2a3, b3c3, _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+#endif
+  for (; i < cells.size(); i += kColumns) {
     const float first = cells[i];
     const float second = cells[i + 1];
     cells[i + 2] = second - first;
