@@ -19,6 +19,8 @@ constexpr std::size_t kWindow = 32768;
 constexpr std::size_t kLongest = 258;
 /// The shortest repeat looked for: the four bytes one look compares.
 constexpr std::size_t kShortest = 4;
+/// What is added to a place kept in the table: past the window, so that 0 is no place.
+constexpr std::size_t kPlaceOffset = kWindow + 1;
 
 /// Bits as they are written, the first in the lowest bit, and how many.
 struct Code {
@@ -76,16 +78,31 @@ constexpr std::array<uint32_t, 30> kDistanceCodes = [] {
   return codes;
 }();
 
-/// The code of distance `distance` (1 to 32768) with its extra bits after it. Symbols 0 to 3
-/// stand for 1 to 4; from there each pair of symbols covers twice the distances of the pair
+/// The code of distance `distance` (1 to 32768) with its extra bits after it, worked out. Symbols
+/// 0 to 3 stand for 1 to 4; from there each pair of symbols covers twice the distances of the pair
 /// before, the symbol's low bit telling which half, the extra bits where within it.
-Code distanceCode(uint32_t distance) {
+constexpr Code farDistanceCode(uint32_t distance) {
   const uint32_t d = distance - 1;
   if (d < 4) return {kDistanceCodes[d], 5};
   const auto top = static_cast<uint32_t>(std::bit_width(d)) - 1;
   const uint32_t extra = top - 1;
   const uint32_t symbol = 2 * top + ((d >> extra) & 1u);
   return {kDistanceCodes[symbol] | (d & ((1u << extra) - 1)) << 5, 5 + extra};
+}
+
+/// The codes of the distances up to 512, the most a sheet's repeats reach back: looked up.
+constexpr uint32_t kNearDistances = 512;
+constexpr std::array<Code, kNearDistances + 1> kNearDistanceCodes = [] {
+  std::array<Code, kNearDistances + 1> codes{};
+  for (uint32_t distance = 1; distance <= kNearDistances; ++distance) {
+    codes[distance] = farDistanceCode(distance);
+  }
+  return codes;
+}();
+
+/// The code of distance `distance` (1 to 32768) with its extra bits after it.
+Code distanceCode(uint32_t distance) {
+  return distance <= kNearDistances ? kNearDistanceCodes[distance] : farDistanceCode(distance);
 }
 
 /// Writes codes one after the other from the lowest bit of each byte.
@@ -162,32 +179,33 @@ void FixedCodeDeflater::deflate(std::string_view text, std::size_t start, std::s
   writer.put({0b010, 3});
 
   const char* const data = text.data();
-  const auto hashOf = [](uint32_t four) { return (four * 2654435761u) >> (32 - kHashBits); };
   std::size_t at = start;
-  while (at < end) {
-    if (end - at >= kShortest) {
+  if (end - start >= kShortest) {
+    uint32_t* const last = last_.data();
+    // Places are kept a window further on (kPlaceOffset), so that an empty entry, 0, stands
+    // farther back than the window reaches and one test of the distance refuses it.
+    for (const std::size_t lastProbe = end - kShortest; at <= lastProbe;) {
       const uint32_t four = load32(data + at);
-      uint32_t& slot = last_[hashOf(four)];
-      const std::size_t seen = slot;
-      slot = static_cast<uint32_t>(at + 1);
+      uint32_t& slot = last[(four * 2654435761u) >> (32 - kHashBits)];
+      const auto distance = static_cast<uint32_t>(at + kPlaceOffset - slot);
+      slot = static_cast<uint32_t>(at + kPlaceOffset);
       // Only a place before this one, within the window, whose four bytes are these.
-      if (seen != 0 && seen <= at && at - (seen - 1) <= kWindow &&
-          load32(data + seen - 1) == four) {
-        const std::size_t from = seen - 1;
+      if (distance - 1 < kWindow && load32(data + at - distance) == four) {
         const std::size_t length =
-            kShortest + alikeLength(data + from + kShortest, data + at + kShortest,
+            kShortest + alikeLength(data + at - distance + kShortest, data + at + kShortest,
                                     std::min(kLongest, end - at) - kShortest);
         writer.put(kLengthCodes[length]);
-        writer.put(distanceCode(static_cast<uint32_t>(at - from)));
+        writer.put(distanceCode(distance));
         // The places inside the repeat are not looked at: a workbook comes out a few dozen bytes
         // larger for two fifths less time.
         at += length;
-        continue;
+      } else {
+        writer.put(kLiteralCodes[static_cast<unsigned char>(data[at])]);
+        ++at;
       }
     }
-    writer.put(kLiteralCodes[static_cast<unsigned char>(data[at])]);
-    ++at;
   }
+  for (; at < end; ++at) writer.put(kLiteralCodes[static_cast<unsigned char>(data[at])]);
   writer.put(fixedCode(kEndOfBlock));
   // An empty stored block: its three bits, then, from the next byte, its length 0 and the
   // length's complement. The stretch ends on a byte, where the next one's first block begins.

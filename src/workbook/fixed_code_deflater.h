@@ -26,7 +26,8 @@ class FixedCodeDeflater {
   /// Appends to `out`, after its first `size` bytes, the deflated bytes of `text[start, end)`:
   /// whole blocks, none the last, ending on a byte; `size` grows by what they take. The bytes of
   /// `text` before `start` must be those that stood there when the earlier stretches since
-  /// startText() were deflated.
+  /// startText() were deflated. The text is shorter than 4 GiB less a window, as the part of a
+  /// classic ZIP archive is.
   void deflate(std::string_view text, std::size_t start, std::size_t end, std::string& out,
                std::size_t& size);
 
@@ -36,8 +37,8 @@ class FixedCodeDeflater {
  private:
   static constexpr int kHashBits = 12;
 
-  /// For each hash of four bytes, one more than the place in the text where they last stood, or
-  /// 0 for none yet.
+  /// For each hash of four bytes, the place in the text where they last stood with a window and
+  /// one added, or 0 for none yet.
   std::array<uint32_t, std::size_t{1} << kHashBits> last_{};
   /// last_ may hold places in an earlier text, to be cleared before the next stretch: the same
   /// text always gives the same bytes, whatever came before it.

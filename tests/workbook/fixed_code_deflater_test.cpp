@@ -96,8 +96,9 @@ std::string everyLength() {
 }
 
 /// For each distance where one of deflate's distance codes starts (1, 2, 3, 4, 5, 7, ... 24577),
-/// the last within its window (32768) and one past it, a text of random digits in which 40
-/// letters stand twice that far apart.
+/// the last within its window (32768) and one past it, 40 letters that stand twice that far
+/// apart. The bytes between are one letter over and over, which takes one place in the table,
+/// so that the first of the 40 is still there to be found when the second comes.
 std::string everyDistance() {
   std::string text;
   unsigned seed = 11;
@@ -105,8 +106,8 @@ std::string everyDistance() {
        {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,    33,
         49,   65,   97,   129,  193,  257,   385,   513,   769,   1025,  1537,
         2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32767, 32768, 32769}) {
-    const std::string letters = drawn(40, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", ++seed);
-    std::string stretch = drawn(distance + 100, "0123456789", ++seed);
+    const std::string letters = drawn(40, "ABCDEFGHIJKLMNOPQRSTUVWXY", ++seed);
+    std::string stretch(distance + 60, 'z');
     stretch.replace(10, letters.size(), letters);
     // Where the letters are longer than the distance, the second overlaps the first: a repeat
     // of what it is itself writing.
