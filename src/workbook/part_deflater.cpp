@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "workbook/part_crc.h"
+
 namespace ari2xls {
 namespace {
 
@@ -18,11 +20,6 @@ constexpr std::size_t kStoredBelow = 64;
 
 /// The last block of every part: an empty block of fixed codes with the last-block bit set.
 constexpr std::string_view kLastBlock("\x03\x00", 2);
-
-uint32_t crcOf(uint32_t crc, std::string_view text) {
-  return static_cast<uint32_t>(
-      crc32_z(crc, reinterpret_cast<const Bytef*>(text.data()), text.size()));
-}
 
 }  // namespace
 
@@ -127,7 +124,7 @@ bool PartDeflater::deflate(std::string_view text, std::span<const std::size_t> m
       } else if (!stretch.empty()) {
         appendStored(stretch, out_, outSize_);
       }
-      crc = crcOf(crc, stretch);
+      crc = partCrc(crc, stretch);
       continue;
     }
     if (pieces.size() <= piece) pieces.emplace_back();
@@ -140,7 +137,7 @@ bool PartDeflater::deflate(std::string_view text, std::span<const std::size_t> m
       }
       kept.deflated.resize(size);
       kept.text.assign(stretch);
-      kept.crc = crcOf(0, stretch);
+      kept.crc = partCrc(0, stretch);
       kept.append = crc32_combine_gen(static_cast<z_off_t>(stretch.size()));
     }
     std::memcpy(roomIn(out_, outSize_, kept.deflated.size()), kept.deflated.data(),
