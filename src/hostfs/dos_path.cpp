@@ -37,16 +37,6 @@ bool isInDataDirectory(const DosPath& path) {
   return true;
 }
 
-// The bytes refused in a name component, one flag a byte.
-constexpr std::array<bool, 256> kForbiddenInName = [] {
-  std::array<bool, 256> forbidden{};
-  for (int c = 0; c < 0x20; ++c) forbidden[static_cast<std::size_t>(c)] = true;
-  for (char c : std::string_view("<>:\"/|?*")) forbidden[static_cast<unsigned char>(c)] = true;
-  return forbidden;
-}();
-
-bool isForbiddenInName(unsigned char c) { return kForbiddenInName[c]; }
-
 std::string dosFullPathName(std::string_view name) {
   name = name.substr(0, name.find('\0'));
   std::string full;

@@ -1,6 +1,7 @@
 #ifndef ARI2XLS_HOSTFS_DOS_PATH_H_
 #define ARI2XLS_HOSTFS_DOS_PATH_H_
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,9 +26,17 @@ inline constexpr std::size_t kDataDirectoryDepth = 2;
 /// Whether `path` names d:\data\map\ or something in it; DOS names ignore the letter case.
 bool isInDataDirectory(const DosPath& path);
 
+/// The bytes refused in a name component, one flag a byte.
+inline constexpr std::array<bool, 256> kForbiddenInName = [] {
+  std::array<bool, 256> forbidden{};
+  for (int c = 0; c < 0x20; ++c) forbidden[static_cast<std::size_t>(c)] = true;
+  for (char c : std::string_view("<>:\"/|?*")) forbidden[static_cast<unsigned char>(c)] = true;
+  return forbidden;
+}();
+
 /// Whether the single-byte character `c` is refused in a name component: one of
-/// < > : " / | ? * or a byte 0x00 to 0x1F.
-bool isForbiddenInName(unsigned char c);
+/// < > : " / | ? * or a byte 0x00 to 0x1F. Inline: every byte of every name is asked.
+inline bool isForbiddenInName(unsigned char c) { return kForbiddenInName[c]; }
 
 /// The full DOS path name of `name`, cut at its first NUL byte. A name with a drive and a root
 /// ("d:\...") is already full and stays as it is; every drive's current directory is its root,

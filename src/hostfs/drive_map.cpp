@@ -32,6 +32,12 @@ std::optional<std::string> DriveMap::directoryOf(char letter) const {
   return directories_[slot];
 }
 
+const std::string* DriveMap::mappedDirectory(char letter) const {
+  int slot = slotOf(letter);
+  if (slot < 0 || !directories_[slot]) return nullptr;
+  return &*directories_[slot];
+}
+
 int DriveMap::slotOf(char letter) {
   if (letter >= 'a' && letter <= 'z') return letter - 'a';
   if (letter >= 'A' && letter <= 'Z') return letter - 'A';

@@ -36,6 +36,9 @@ class DriveMap {
   void set(char letter, std::string directory);
   /// The host directory of `letter` (either case), or nullopt when it has no mapping.
   std::optional<std::string> directoryOf(char letter) const;
+  /// The host directory of `letter` (either case) where it has a mapping, else nullptr: for a
+  /// lookup that needs no copy.
+  const std::string* mappedDirectory(char letter) const;
   /// The slot of a drive letter in either case (0 for A), or -1 for anything that is not an
   /// ASCII letter.
   static int slotOf(char letter);

@@ -159,28 +159,34 @@ OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, const HostName
   if (keptNames_.size() < kKeptNames) keptNames_.resize(kKeptNames);
   if (keptCount_ == kKeptNames) keptCount_ = 0;
   KeptName& slot = keptNames_[keptCount_];
-  // As a new name, with the storage of the one before.
-  slot.name.root = -1;
-  slot.name.rootIdentified = false;
-  slot.name.hostDirectory.clear();
-  slot.name.components.clear();
-  slot.name.endsWithSeparator = false;
-  slot.name.exact = false;
-  slot.name.path.clear();
   const bool output = isOutputName(fullName);
-  std::size_t lastComponent = std::string::npos;
-  OpenResult result = convertBeside(fullName, output, slot.name, lastComponent)
-                          ? OpenResult{}
-                          : convertName(fullName, slot.name, lastComponent);
+  OpenResult result;
+  // The name the room held before differs from this one in its last component only, mostly:
+  // it is the file of the same kind of the data set before.
+  if (!convertAgain(fullName, output, slot)) {
+    // As a new name, with the storage of the one before.
+    slot.name.root = -1;
+    slot.name.rootIdentified = false;
+    slot.name.hostDirectory.clear();
+    slot.name.components.clear();
+    slot.name.endsWithSeparator = false;
+    slot.name.exact = false;
+    slot.name.path.clear();
+    slot.lastComponent = std::string::npos;
+    result = convertBeside(fullName, output, slot.name, slot.lastComponent)
+                 ? OpenResult{}
+                 : convertName(fullName, slot.name, slot.lastComponent);
+  }
   if (result.refusal != OpenRefusal::kNone) {
     // A root that cannot be opened now is tried again at the next use: such a name is not kept.
     unkept_ = std::move(slot.name);
     slot.name = HostName{};
+    slot.fullName.clear();
+    slot.lastComponent = std::string::npos;
     name = &unkept_;
     return result;
   }
   slot.fullName.assign(fullName);
-  slot.lastComponent = lastComponent;
   slot.output = output;
   slot.opened = false;
   ++keptCount_;
@@ -210,6 +216,7 @@ OpenResult PosixFileSystem::convertName(std::string_view fullName, HostName& nam
   name.rootDevice = root.device;
   name.rootInode = root.inode;
   name.rootIdentified = root.identified;
+  name.rootChoice = root.choice;
   name.hostDirectory = std::move(root.hostDirectory);
   for (std::size_t i = root.firstComponent; i < path.components.size(); ++i) {
     std::optional<std::string> host = charset_.toHost(path.components[i]);
@@ -228,6 +235,51 @@ OpenResult PosixFileSystem::convertName(std::string_view fullName, HostName& nam
   return rooted;
 }
 
+std::optional<std::string> PosixFileSystem::plainComponentToHost(std::string_view last) {
+  // One component, read from the start of a character as the whole name is. An ASCII byte is
+  // a character of its own (no lead byte is below 0x80), and nothing else is ever refused.
+  for (std::size_t i = 0; i < last.size();) {
+    const auto c = static_cast<unsigned char>(last[i]);
+    if (c < 0x80) {
+      if (c == '\\' || isForbiddenInName(c)) return std::nullopt;
+      ++i;
+    } else {
+      i += cp932CharacterLength(last, i);
+    }
+  }
+  return charset_.toHost(last);
+}
+
+bool PosixFileSystem::convertAgain(std::string_view fullName, bool output, KeptName& entry) {
+  if (entry.lastComponent == std::string::npos || entry.output != output ||
+      fullName.size() <= entry.lastComponent ||
+      fullName.substr(0, entry.lastComponent) !=
+          std::string_view(entry.fullName).substr(0, entry.lastComponent)) {
+    return false;
+  }
+  std::optional<std::string> host = plainComponentToHost(fullName.substr(entry.lastComponent));
+  if (!host) return false;
+  HostName& name = entry.name;
+  ResolutionRoot root;
+  root.hostDirectory = std::move(name.hostDirectory);
+  std::optional<OpenResult> rooted = roots_.rootAgain(name.rootChoice, root);
+  name.hostDirectory = std::move(root.hostDirectory);
+  // A root that cannot be opened is left to convertName() to report.
+  if (!rooted || rooted->refusal != OpenRefusal::kNone) return false;
+  name.root = root.directory;
+  name.rootDevice = root.device;
+  name.rootInode = root.inode;
+  name.rootIdentified = root.identified;
+  // Only the last component of the path changes: the rest of it stays as it was joined.
+  const std::size_t directoryLength = name.path.size() - name.components.back().size();
+  name.components.back() = std::move(*host);
+  name.exact = false;
+  applyExactEntry(fullName, name);
+  name.path.resize(directoryLength);
+  name.path.append(name.components.back());
+  return true;
+}
+
 bool PosixFileSystem::convertBeside(std::string_view fullName, bool output, HostName& name,
                                     std::size_t& lastComponent) {
   for (std::size_t i = 0; i < keptCount_; ++i) {
@@ -238,22 +290,13 @@ bool PosixFileSystem::convertBeside(std::string_view fullName, bool output, Host
             std::string_view(kept.fullName).substr(0, kept.lastComponent)) {
       continue;
     }
-    // The rest is one component, read from the start of a character as the whole name is.
-    const std::string_view last = fullName.substr(kept.lastComponent);
-    for (std::size_t i = 0; i < last.size();) {
-      const std::size_t length = cp932CharacterLength(last, i);
-      if (length == 1 &&
-          (last[i] == '\\' || isForbiddenInName(static_cast<unsigned char>(last[i])))) {
-        return false;
-      }
-      i += length;
-    }
-    std::optional<std::string> host = charset_.toHost(last);
+    std::optional<std::string> host = plainComponentToHost(fullName.substr(kept.lastComponent));
     if (!host) return false;
     name.root = kept.name.root;
     name.rootDevice = kept.name.rootDevice;
     name.rootInode = kept.name.rootInode;
     name.rootIdentified = kept.name.rootIdentified;
+    name.rootChoice = kept.name.rootChoice;
     name.hostDirectory = kept.name.hostDirectory;
     name.components = kept.name.components;
     name.components.back() = std::move(*host);
@@ -266,12 +309,16 @@ bool PosixFileSystem::convertBeside(std::string_view fullName, bool output, Host
   return false;
 }
 
-void PosixFileSystem::finishName(std::string_view fullName, HostName& name) const {
+void PosixFileSystem::applyExactEntry(std::string_view fullName, HostName& name) const {
   if (!place_.exactName.empty() && !name.endsWithSeparator && !name.components.empty() &&
       fullName == place_.exactName) {
     name.components.back() = place_.exactEntry;
     name.exact = true;
   }
+}
+
+void PosixFileSystem::finishName(std::string_view fullName, HostName& name) const {
+  applyExactEntry(fullName, name);
   joinComponents(name.components, name.path);
   // A trailing separator makes the host see a directory: a file of that name is not found.
   if (name.endsWithSeparator && !name.components.empty()) name.path += '/';

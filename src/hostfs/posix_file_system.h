@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -107,6 +108,7 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
     dev_t rootDevice = 0;                 ///< the root's identity, where `rootIdentified`
     ino_t rootInode = 0;                  ///< the root's identity, where `rootIdentified`
     bool rootIdentified = false;          ///< the root's identity is known
+    RootChoice rootChoice;                ///< what chose the root
     std::string hostDirectory;            ///< the root's host path
     std::vector<std::string> components;  ///< host components below the root
     bool endsWithSeparator = false;       ///< the name designates a directory
@@ -168,10 +170,21 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
   /// (convertName() then says why).
   bool convertBeside(std::string_view fullName, bool output, HostName& name,
                      std::size_t& lastComponent);
+  /// Converts `fullName`, one of the outputs where `output`, in place from `entry`, a name of
+  /// the same kind converted before (in an earlier data set, mostly: the file of the same kind
+  /// of the data set before) that differs from it only in its last component: that component
+  /// alone is checked and converted, and the root is found again as this data set's place
+  /// gives it. False where that cannot be done; `entry` then holds no name.
+  bool convertAgain(std::string_view fullName, bool output, KeptName& entry);
+  /// The host bytes of `last`, a name's last component, where it is a plain one (no separator,
+  /// nothing refused in a name) that converts; else nullopt.
+  std::optional<std::string> plainComponentToHost(std::string_view last);
   /// Whether `fullName` is one of the outputs of a data set with an output directory.
   bool isOutputName(std::string_view fullName) const;
   /// Makes `name`, converted from `fullName`, the exact entry of the data set's place where it
-  /// is that entry's name, and joins its path.
+  /// is that entry's name.
+  void applyExactEntry(std::string_view fullName, HostName& name) const;
+  /// applyExactEntry(), then joins the path of `name`.
   void finishName(std::string_view fullName, HostName& name) const;
   /// stat(2) of `name`, finding its components under another letter case where the exact path
   /// is missing: 0 or errno. `found` is the path found that way, and stays empty where the

@@ -69,30 +69,48 @@ OpenResult ResolutionRoots::resolveOnce(const std::string& directory, KeptDirect
   return {};
 }
 
-OpenResult ResolutionRoots::rootOf(const DosPath& path, ResolutionRoot& root) {
-  root = ResolutionRoot{};
+OpenResult ResolutionRoots::resolveChoice(const RootChoice& choice, ResolutionRoot& root) {
   KeptDirectory* kept = nullptr;
-  if (isInDataDirectory(path) && dataDirectoryPath_) {
-    root.hostDirectory = *dataDirectoryPath_;
-    root.firstComponent = kDataDirectoryDepth;
-    kept = &dataDirectory_;
-  } else {
-    int slot = DriveMap::slotOf(path.drive);
-    std::optional<std::string> directory = drives_.directoryOf(path.drive);
-    if (slot < 0 || !directory) {
-      OpenResult refused;
-      refused.refusal = OpenRefusal::kInvalidDrive;
-      return refused;
-    }
-    root.hostDirectory = std::move(*directory);
-    kept = &driveDirectories_[static_cast<std::size_t>(slot)];
+  const std::string* directory = nullptr;
+  switch (choice.kind) {
+    case RootChoice::Kind::kDataDirectory:
+      directory = &*dataDirectoryPath_;
+      kept = &dataDirectory_;
+      break;
+    case RootChoice::Kind::kOutputDirectory:
+      directory = &*outputDirectoryPath_;
+      kept = &outputDirectory_;
+      break;
+    case RootChoice::Kind::kDrive:
+      directory = drives_.mappedDirectory(choice.drive);
+      if (directory == nullptr) {
+        OpenResult refused;
+        refused.refusal = OpenRefusal::kInvalidDrive;
+        return refused;
+      }
+      kept = &driveDirectories_[static_cast<std::size_t>(DriveMap::slotOf(choice.drive))];
+      break;
   }
-  OpenResult opened = resolveOnce(root.hostDirectory, *kept);
+  root.hostDirectory.assign(*directory);
+  root.choice = choice;
+  OpenResult opened = resolveOnce(*directory, *kept);
   root.directory = kept->fd;
   root.device = kept->device;
   root.inode = kept->inode;
   root.identified = kept->fd >= 0 && kept->identified;
   return opened;
+}
+
+OpenResult ResolutionRoots::rootOf(const DosPath& path, ResolutionRoot& root) {
+  root = ResolutionRoot{};
+  RootChoice choice;
+  choice.drive = path.drive;
+  choice.inDataDirectory = isInDataDirectory(path);
+  if (choice.inDataDirectory && dataDirectoryPath_) {
+    choice.kind = RootChoice::Kind::kDataDirectory;
+    root.firstComponent = kDataDirectoryDepth;
+  }
+  return resolveChoice(choice, root);
 }
 
 OpenResult ResolutionRoots::outputRootOf(const DosPath& path, ResolutionRoot& root) {
@@ -102,14 +120,25 @@ OpenResult ResolutionRoots::outputRootOf(const DosPath& path, ResolutionRoot& ro
     refused.refusal = OpenRefusal::kInvalidDrive;
     return refused;
   }
-  root.hostDirectory = *outputDirectoryPath_;
+  RootChoice choice;
+  choice.kind = RootChoice::Kind::kOutputDirectory;
+  choice.drive = path.drive;
   root.firstComponent = path.components.size() - 1;
-  OpenResult opened = resolveOnce(root.hostDirectory, outputDirectory_);
-  root.directory = outputDirectory_.fd;
-  root.device = outputDirectory_.device;
-  root.inode = outputDirectory_.inode;
-  root.identified = outputDirectory_.fd >= 0 && outputDirectory_.identified;
-  return opened;
+  return resolveChoice(choice, root);
+}
+
+std::optional<OpenResult> ResolutionRoots::rootAgain(const RootChoice& choice,
+                                                     ResolutionRoot& root) {
+  // The kind is chosen as rootOf() and outputRootOf() choose it, by this data set's place.
+  RootChoice::Kind now = choice.kind;
+  if (choice.kind == RootChoice::Kind::kOutputDirectory) {
+    if (!outputDirectoryPath_) return std::nullopt;
+  } else {
+    now = choice.inDataDirectory && dataDirectoryPath_ ? RootChoice::Kind::kDataDirectory
+                                                       : RootChoice::Kind::kDrive;
+  }
+  if (now != choice.kind) return std::nullopt;
+  return resolveChoice(choice, root);
 }
 
 void ResolutionRoots::startDataSet(std::optional<std::string> dataDirectory,

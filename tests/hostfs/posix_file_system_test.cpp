@@ -495,6 +495,16 @@ TEST_F(PosixFileSystemTest, ANameKeptInOneDataSetResolvesAfreshInTheNext) {
   EXPECT_EQ(contentOf(name), "exactly");
   files.startDataSet({});
   EXPECT_EQ(contentOf(name), "on d");
+  // A name that differs from the last data set's only in its last component resolves at this
+  // data set's place as well.
+  dir.writeFile("a/xyz.ari", "xyz in a");
+  dir.writeFile("data/map/xyz.ari", "xyz on d");
+  files.startDataSet(inA);
+  EXPECT_EQ(contentOf("d:\\data\\map\\xyz.ari"), "xyz in a");
+  files.startDataSet({});
+  EXPECT_EQ(contentOf(name), "on d");
+  files.startDataSet(inA);
+  EXPECT_EQ(contentOf("d:\\data\\map\\XYZ.ARI"), "xyz in a");
   // A folder put in the place of the data directory between two data sets is the one used.
   std::filesystem::rename(dir / "a", dir / "old-a");
   dir.makeDirectories("a");
