@@ -88,6 +88,11 @@ void UnitTable::beginRewrite(FileUnit& unit) {
 }
 
 void UnitTable::endRewrite(FileUnit& u) {
+  // Only the program's thread makes a unit the one being rewritten, so that a look without the
+  // lock that finds another one (or none) finds what a look with it would have found at some
+  // moment of the call: every disconnection of a unit that is not being rewritten, such as the
+  // raw channel file's, takes no lock.
+  if (rewriting_.load() != &u) return;
   std::lock_guard<std::mutex> state(stateMutex_);
   if (rewriting_ != &u) return;
   rewriting_ = nullptr;

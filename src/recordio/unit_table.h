@@ -1,6 +1,7 @@
 #ifndef ARI2XLS_RECORDIO_UNIT_TABLE_H_
 #define ARI2XLS_RECORDIO_UNIT_TABLE_H_
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -103,7 +104,8 @@ class UnitTable {
   // Guards the rewrite state below; never held during a call of the file system.
   std::mutex stateMutex_;
   std::condition_variable rewriteEnded_;
-  FileUnit* rewriting_ = nullptr;  // the unit whose file is being rewritten, if any
+  // The unit whose file is being rewritten, if any; changed with stateMutex_ held.
+  std::atomic<FileUnit*> rewriting_ = nullptr;
   std::thread::id programThread_;  // the thread that connects files, once it has
   bool closing_ = false;           // a console has closed the units
   FileUnit rawChannel_;
