@@ -189,6 +189,7 @@ OpenResult PosixFileSystem::hostNameOf(std::string_view fullName, const HostName
   slot.fullName.assign(fullName);
   slot.output = output;
   slot.opened = false;
+  slot.looked = false;
   ++keptCount_;
   name = &slot.name;
   return result;
@@ -475,10 +476,17 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
     known = last.known;
     status = last.status;
     found = std::move(last.found);
+  } else if (entry != nullptr && entry->looked) {
+    // A front end asked whether the file is missing a moment before: that look stands for this
+    // one (a batch looks at the companion file before it converts the data set).
+    known = true;
+    status = entry->lookStatus;
+    found = entry->lookFound;
   } else {
     known =
         statFindingCase(*name, status, found, readWrite && mode == OpenMode::kCreateIfMissing) == 0;
   }
+  if (entry != nullptr) entry->looked = false;
   const std::string& path = found.empty() ? name->path : found;
   if (readWrite && name != &unkept_) lastLook_ = Look{name, known, status, found};
   if (known) {
@@ -533,6 +541,9 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
   // the look has said already that it is no input.
   const struct stat looked = status;
   if (fstat(fd, &status) != 0) return releaseAndRefuse(fd, OpenRefusal::kOther, errno);
+  // A retry after a refusal below goes by what the descriptor is: a FIFO that took the place
+  // of the file looked at is then opened without waiting for a writer.
+  if (readWrite && name != &unkept_) lastLook_ = Look{name, true, status, found};
   if (isNeverOpened(status.st_mode)) return releaseAndRefuse(fd, OpenRefusal::kAccessDenied);
   if (readWrite &&
       (!S_ISREG(status.st_mode) || ((!known || !sameFile(looked, status)) && isInput(status)))) {
@@ -749,7 +760,15 @@ bool PosixFileSystem::isMissing(std::string_view fullName) {
   if (result.refusal != OpenRefusal::kNone) return false;
   struct stat status;
   std::string found;
-  return statFindingCase(*name, status, found) == ENOENT;
+  const int error = statFindingCase(*name, status, found);
+  // A file that is there is looked at by the open that follows, mostly, at once: this look
+  // stands for that one.
+  if (KeptName* entry = keptEntryOf(name); entry != nullptr && error == 0) {
+    entry->looked = true;
+    entry->lookStatus = status;
+    entry->lookFound = std::move(found);
+  }
+  return error == ENOENT;
 }
 
 }  // namespace ari2xls

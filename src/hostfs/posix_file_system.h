@@ -138,6 +138,11 @@ class PosixFileSystem : public HostFileSystem, public FileFacts, public FileRepl
     bool opened = false;
     struct stat openedStatus {};
     std::string openedFound;  ///< as Look::found
+    /// A look at the file that found it there, made since the name's last open by isMissing():
+    /// the next open goes by it.
+    bool looked = false;
+    struct stat lookStatus {};
+    std::string lookFound;  ///< as Look::found
   };
   /// What an open for reading and writing found when it looked at its name: the read-only retry
   /// that follows its refusal at once goes by it instead of looking again.

@@ -218,6 +218,9 @@ TEST_F(SystemCallTest, ABatchCreatesTheTablesOfAFolderItKnowsWithoutLookingTheir
   // The table there is found in the folder's names, and looked at before it is opened.
   EXPECT_EQ(count(lines, lookAt("t5ari\\.xls")), 0);
   EXPECT_EQ(count(lines, lookAt("T5ARI\\.XLS")), 1);
+  // Each companion file is looked at once: the batch's look at whether it is missing stands for
+  // its open's.
+  for (const std::string& base : bases) EXPECT_EQ(count(lines, lookAt(base + "\\.se")), 1);
   // The folder itself is looked at for the lookups of the first two tables only: once it is
   // known, the identity it was opened with answers for it.
   EXPECT_EQ(count(lines, "(stat|newfstatat|statx)\\(\\d+, \"\\.\""), 2);

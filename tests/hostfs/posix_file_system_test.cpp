@@ -454,6 +454,33 @@ TEST_F(PosixFileSystemTest, ASecondOpenOfAnInputFindsWhatTheNameLeadsToNow) {
   }
 }
 
+// The look of a front end that asks whether a file is missing stands for the open that follows:
+// what the open finds is what it opened all the same. A FIFO that has taken the file's place is
+// refused for writing, and its read-only retry does not wait for a writer.
+TEST_F(PosixFileSystemTest, TheLookOfIsMissingStandsForTheNextOpen) {
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "a FIFO in its place" : "the file looked at");
+    unlink((dir / "abc.se").c_str());
+    dir.writeFile("abc.se", "companion");
+    files.startDataSet({});
+    EXPECT_FALSE(files.isMissing("d:\\abc.se"));
+    if (replaced) {
+      ASSERT_EQ(unlink((dir / "abc.se").c_str()), 0);
+      ASSERT_EQ(mkfifo((dir / "abc.se").c_str(), 0644), 0);
+    }
+    OpenResult result =
+        files.open("d:\\abc.se", OpenMode::kCreateIfMissing, OpenAccess::kReadWrite);
+    if (!replaced) {
+      ASSERT_EQ(result.refusal, OpenRefusal::kNone);
+      EXPECT_EQ(readAll(result.handle), "companion");
+      EXPECT_EQ(files.close(result.handle), 0u);
+      continue;
+    }
+    EXPECT_EQ(result.refusal, OpenRefusal::kAccessDenied);
+    EXPECT_EQ(contentOf("d:\\abc.se"), "") << "opened at once, no writer";
+  }
+}
+
 // A file the data set makes is opened without a look at it; read through that very handle, it is
 // an input all the same, under any of its names.
 TEST_F(PosixFileSystemTest, AFileMadeAndThenReadIsAnInputOfTheDataSet) {
