@@ -349,7 +349,10 @@ void buildTableFieldsInLanes(char* at, const int16_t* values, std::ptrdiff_t str
         if constexpr (Lane % 2 == 0) {
           _mm_storel_epi64(reinterpret_cast<__m128i*>(field + 4), words[Lane / 2]);
         } else {
-          _mm_storeh_pd(reinterpret_cast<double*>(field + 4), _mm_castsi128_pd(words[Lane / 2]));
+          // The high half moved down and stored as the low half: the field is not aligned for
+          // a store of a double.
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(field + 4),
+                           _mm_unpackhi_epi64(words[Lane / 2], words[Lane / 2]));
         }
       }
     };
