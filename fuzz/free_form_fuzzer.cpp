@@ -80,6 +80,39 @@ std::string withCrLf(std::string_view file) {
   return out;
 }
 
+// The file read a second time over other values, as a data set does after the companion file:
+// with what the first reading kept, and without. Both must give what converting the bytes gives.
+void readAgain(UnitTable& units, std::string_view name, const RawChannelReading& first) {
+  HeaderWords header;
+  header.h1 = header.h2 = header.h3 = header.h4 = 77;
+  ChannelTable channels;
+  for (int channel = 1; channel <= kChannelCount; ++channel) {
+    channels.at(channel, 1) = -5.0f;
+    channels.at(channel, 2) = -6.0f;
+  }
+  HeaderWords convertedHeader = header;
+  ChannelTable converted = channels;
+  RawChannelReading kept = first;
+  RawChannelReading none;
+  try {
+    readRawChannelFile(units, name, header, channels, kept);
+    readRawChannelFile(units, name, convertedHeader, converted, none);
+  } catch (const FatalIoError& error) {
+    if (error.number == kNoMemory) return;
+    bug("the file failed to read again where it read before");
+  }
+  bool same = header.h1 == convertedHeader.h1 && header.h2 == convertedHeader.h2 &&
+              header.h3 == convertedHeader.h3 && header.h4 == convertedHeader.h4;
+  for (int column = 1; column <= 2; ++column) {
+    for (int channel = 1; channel <= kChannelCount; ++channel) {
+      const float a = channels.at(channel, column);
+      const float b = converted.at(channel, column);
+      same = same && std::memcmp(&a, &b, sizeof a) == 0;
+    }
+  }
+  if (!same) bug("reading the same bytes again gives other values than converting them");
+}
+
 Outcome readFile(std::string_view file, std::size_t chunk, std::size_t padding) {
   FuzzFileSystem files;
   files.readChunk = chunk;
@@ -96,8 +129,9 @@ Outcome readFile(std::string_view file, std::size_t chunk, std::size_t padding) 
 
   Outcome outcome;
   ChannelTable channels;
+  RawChannelReading last;
   try {
-    readRawChannelFile(units, name.view(), outcome.header, channels);
+    readRawChannelFile(units, name.view(), outcome.header, channels, last);
   } catch (const FatalIoError& error) {
     outcome.failed = true;
     outcome.number = error.number;
@@ -117,6 +151,7 @@ Outcome readFile(std::string_view file, std::size_t chunk, std::size_t padding) 
   // A failed statement leaves its unit connected; the run's end would close it.
   units.closeAllUnits();
   if (files.openCount != 0) bug("a file was left open");
+  if (!outcome.failed) readAgain(units, name.view(), last);
   return outcome;
 }
 
