@@ -488,11 +488,18 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
   }
   if (entry != nullptr) entry->looked = false;
   const std::string& path = found.empty() ? name->path : found;
-  if (readWrite && name != &unkept_) lastLook_ = Look{name, known, status, found};
+  // An open for writing refused as access denied is retried for reading only at once, which goes
+  // by what this open looked at last: the name before the open, the descriptor after it.
+  auto denied = [&](OpenResult result) {
+    if (readWrite && name != &unkept_ && result.refusal == OpenRefusal::kAccessDenied) {
+      lastLook_ = Look{name, known, status, found};
+    }
+    return result;
+  };
   if (known) {
-    if (isNeverOpened(status.st_mode)) return refused(OpenRefusal::kAccessDenied);
+    if (isNeverOpened(status.st_mode)) return denied(refused(OpenRefusal::kAccessDenied));
     if (readWrite && (!S_ISREG(status.st_mode) || isInput(status))) {
-      return refused(OpenRefusal::kAccessDenied);
+      return denied(refused(OpenRefusal::kAccessDenied));
     }
   }
 
@@ -525,8 +532,8 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
       fd = openBeneath(name->root, path, flags, 0666, resolution_);
     }
     // A link that leads out of the drive's directory: it may be read, never written.
-    if (fd == -EXDEV) return refused(OpenRefusal::kAccessDenied);
-    if (fd < 0) return refusalOfErrno(-fd);
+    if (fd == -EXDEV) return denied(refused(OpenRefusal::kAccessDenied));
+    if (fd < 0) return denied(refusalOfErrno(-fd));
   } else {
     // Creating a file is writing it: a read-only open only opens what is there.
     flags |= O_RDONLY;
@@ -540,14 +547,17 @@ OpenResult PosixFileSystem::open(std::string_view fullName, OpenMode mode, OpenA
   // The file may have changed between the look and the open. Where it is the file looked at,
   // the look has said already that it is no input.
   const struct stat looked = status;
+  const bool knownBefore = known;
   if (fstat(fd, &status) != 0) return releaseAndRefuse(fd, OpenRefusal::kOther, errno);
   // A retry after a refusal below goes by what the descriptor is: a FIFO that took the place
   // of the file looked at is then opened without waiting for a writer.
-  if (readWrite && name != &unkept_) lastLook_ = Look{name, true, status, found};
-  if (isNeverOpened(status.st_mode)) return releaseAndRefuse(fd, OpenRefusal::kAccessDenied);
-  if (readWrite &&
-      (!S_ISREG(status.st_mode) || ((!known || !sameFile(looked, status)) && isInput(status)))) {
-    return releaseAndRefuse(fd, OpenRefusal::kAccessDenied);
+  known = true;
+  if (isNeverOpened(status.st_mode)) {
+    return denied(releaseAndRefuse(fd, OpenRefusal::kAccessDenied));
+  }
+  if (readWrite && (!S_ISREG(status.st_mode) ||
+                    ((!knownBefore || !sameFile(looked, status)) && isInput(status)))) {
+    return denied(releaseAndRefuse(fd, OpenRefusal::kAccessDenied));
   }
   if ((flags & O_NONBLOCK) != 0) {
     if (int error = clearNonBlocking(fd); error != 0) {
