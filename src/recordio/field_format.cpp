@@ -474,6 +474,43 @@ class RecordBuilder final : public FieldVisitor {
   std::size_t length_ = 0;
 };
 
+/// The text of an integer field taken a byte at a time: blanks ignored, a sign before the
+/// digits, a comma ending the field early. The bytes after a short record's end are blanks, so
+/// the caller simply stops giving any.
+class IntegerFieldText {
+ public:
+  enum class Step { kGoOn, kEnd, kRefused };
+
+  /// Takes the field's next byte: whether the field goes on, ends with it, or is no integer.
+  Step take(int c) {
+    if (c == ',') return Step::kEnd;
+    if (c == ' ') return Step::kGoOn;
+    if ((c == '+' || c == '-') && !signSeen_ && !digitSeen_) {
+      signSeen_ = true;
+      negative_ = c == '-';
+      return Step::kGoOn;
+    }
+    if (c < '0' || c > '9') return Step::kRefused;
+    digitSeen_ = true;
+    magnitude_ = magnitude_ * 10 + (c - '0');
+    return magnitude_ > kMagnitudeLimit ? Step::kRefused : Step::kGoOn;
+  }
+  /// The field's value once its bytes are taken; false where it lies beyond 16 bits.
+  bool value(int16_t& value) const {
+    const int32_t result = negative_ ? -magnitude_ : magnitude_;
+    if (result > INT16_MAX) return false;
+    value = static_cast<int16_t>(result);
+    return true;
+  }
+
+ private:
+  static constexpr int32_t kMagnitudeLimit = 32768;
+  bool signSeen_ = false;
+  bool digitSeen_ = false;
+  bool negative_ = false;
+  int32_t magnitude_ = 0;
+};
+
 /// Takes input records apart: integer fields read with blanks ignored, a comma ending a field
 /// early, a short record read as if filled up with blanks.
 class RecordReader final : public FieldVisitor {
@@ -494,30 +531,18 @@ class RecordReader final : public FieldVisitor {
  private:
   // Reads the text of one field byte by byte, never more than `width` bytes of the record.
   int16_t readInteger(int width) {
-    constexpr int32_t kMagnitudeLimit = 32768;
-    bool signSeen = false;
-    bool digitSeen = false;
-    bool negative = false;
-    int32_t magnitude = 0;
+    IntegerFieldText text;
     for (int taken = 0; taken < width; ++taken) {
       int c = unit_.peekByte();
       if (c == FileUnit::kEndOfRecord) break;  // the missing bytes count as blanks
       unit_.skipByte();
-      if (c == ',') break;
-      if (c == ' ') continue;
-      if ((c == '+' || c == '-') && !signSeen && !digitSeen) {
-        signSeen = true;
-        negative = c == '-';
-        continue;
-      }
-      if (c < '0' || c > '9') unit_.fail(kConversionError);
-      digitSeen = true;
-      magnitude = magnitude * 10 + (c - '0');
-      if (magnitude > kMagnitudeLimit) unit_.fail(kConversionError);
+      const IntegerFieldText::Step step = text.take(c);
+      if (step == IntegerFieldText::Step::kEnd) break;
+      if (step == IntegerFieldText::Step::kRefused) unit_.fail(kConversionError);
     }
-    int32_t value = negative ? -magnitude : magnitude;
-    if (value > INT16_MAX) unit_.fail(kConversionError);
-    return static_cast<int16_t>(value);
+    int16_t value;
+    if (!text.value(value)) unit_.fail(kConversionError);
+    return value;
   }
 
   FileUnit& unit_;
@@ -526,34 +551,17 @@ class RecordReader final : public FieldVisitor {
 };
 
 /// Reads the integer field of `width` positions at `at` of `bytes`, the rest of a record, as
-/// RecordReader::readInteger() reads it from the unit: blanks ignored, a comma ending the field
-/// early, a short record read as if filled up with blanks. Moves `at` past the bytes the field
+/// RecordReader::readInteger() reads it from the unit. Moves `at` past the bytes the field
 /// takes; false, with `at` past the byte that cannot be read, where the text is no 16-bit
 /// integer.
 bool readIntegerInWindow(std::string_view bytes, std::size_t& at, int width, int16_t& value) {
-  constexpr int32_t kMagnitudeLimit = 32768;
-  bool signSeen = false;
-  bool digitSeen = false;
-  bool negative = false;
-  int32_t magnitude = 0;
+  IntegerFieldText text;
   for (int taken = 0; taken < width && at < bytes.size(); ++taken) {
-    const int c = static_cast<unsigned char>(bytes[at++]);
-    if (c == ',') break;
-    if (c == ' ') continue;
-    if ((c == '+' || c == '-') && !signSeen && !digitSeen) {
-      signSeen = true;
-      negative = c == '-';
-      continue;
-    }
-    if (c < '0' || c > '9') return false;
-    digitSeen = true;
-    magnitude = magnitude * 10 + (c - '0');
-    if (magnitude > kMagnitudeLimit) return false;
+    const IntegerFieldText::Step step = text.take(static_cast<unsigned char>(bytes[at++]));
+    if (step == IntegerFieldText::Step::kEnd) break;
+    if (step == IntegerFieldText::Step::kRefused) return false;
   }
-  const int32_t result = negative ? -magnitude : magnitude;
-  if (result > INT16_MAX) return false;
-  value = static_cast<int16_t>(result);
-  return true;
+  return text.value(value);
 }
 
 /// Reads the flat row of `format` from the current record of `unit` into `items`, one a field,
